@@ -1,0 +1,156 @@
+#include "rgba_image.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#ifdef IMAGECORE_WITH_QOI
+#include <qoi.h>
+#endif
+
+#include "png_crc.h"
+#include "safe_file.h"
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { free(p); }
+};
+using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// The decoders take the file's length as an int.
+const uint64_t kMaxFileBytes = INT_MAX;
+#ifdef IMAGECORE_WITH_QOI
+// The QOI encoder refuses height >= this / width, keeping its int byte counts
+// from overflowing; checked here so nothing is attempted.
+const uint64_t kQoiPixelsMax = 400000000;
+#endif
+
+// Replaces the image by w x h pixels packed from a decoder's RGBA buffer,
+// which is released here whatever happens.
+void adoptRgbaBytes(RgbaImage& image, void* buffer, uint64_t w, uint64_t h)
+{
+    MallocBytes owned(static_cast<uint8_t*>(buffer));
+    setSize(image, w, h);
+    const uint8_t* b = owned.get();
+    uint32_t* out = image.pixels.data();
+    for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
+        out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool hasZeroSide(const RgbaImage& image)
+{
+    return image.width == 0 || image.height == 0;
+}
+
+struct PngTarget {
+    const char* path;
+    bool written;
+};
+
+// stb_image_write hands over the whole encoded file at once.
+void writeEncodedPng(void* context, void* data, int size)
+{
+    PngTarget* target = static_cast<PngTarget*>(context);
+    target->written = size > 0 && replaceFileSafely(target->path, data, static_cast<size_t>(size));
+}
+
+}  // namespace
+
+void setSize(RgbaImage& image, uint64_t w, uint64_t h)
+{
+    if (h != 0 && w > SIZE_MAX / h)
+        throw std::length_error("image size overflows");
+    image.pixels.resize(static_cast<size_t>(w * h));
+    image.width = w;
+    image.height = h;
+}
+
+void fillPixels(RgbaImage& image, uint32_t value)
+{
+    for (uint32_t& pixel : image.pixels)
+        pixel = value;
+}
+
+uint8_t* toRgbaBytes(const RgbaImage& image)
+{
+    size_t count = image.pixels.size();
+    // malloc(0) may answer null; an empty image still gets a valid buffer.
+    uint8_t* bytes = static_cast<uint8_t*>(malloc(count ? count * 4 : 1));
+    if (!bytes)
+        return nullptr;
+    const uint32_t* in = image.pixels.data();
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t p = in[i];
+        bytes[4 * i] = uint8_t(p);
+        bytes[4 * i + 1] = uint8_t(p >> 8);
+        bytes[4 * i + 2] = uint8_t(p >> 16);
+        bytes[4 * i + 3] = uint8_t(p >> 24);
+    }
+    return bytes;
+}
+
+bool loadImage(RgbaImage& image, const char* path)
+{
+    std::vector<uint8_t> file;
+    if (!readWholeFile(path, file, kMaxFileBytes) || file.empty())
+        return false;
+    if (isPngSignature(file.data(), file.size()) && !pngChunksIntact(file.data(), file.size()))
+        return false;
+
+    int w = 0, h = 0, channelsInFile = 0;
+    void* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channelsInFile, 4);
+    if (rgba) {
+        std::vector<uint8_t>().swap(file);
+        adoptRgbaBytes(image, rgba, uint64_t(w), uint64_t(h));
+        return true;
+    }
+#ifdef IMAGECORE_WITH_QOI
+    qoi_desc desc;
+    rgba = qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4);
+    if (rgba) {
+        std::vector<uint8_t>().swap(file);
+        adoptRgbaBytes(image, rgba, desc.width, desc.height);
+        return true;
+    }
+#endif
+    return false;
+}
+
+bool savePng(const RgbaImage& image, const char* path)
+{
+    // The encoder counts its raw stream, (4 * width + 1) * height bytes, in an int.
+    if (hasZeroSide(image) || image.width > (INT_MAX - 1) / 4 ||
+        (4 * image.width + 1) > INT_MAX / image.height)
+        return false;
+    MallocBytes rgba(toRgbaBytes(image));
+    if (!rgba)
+        return false;
+    PngTarget target = {path, false};
+    int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
+                                         static_cast<int>(image.height), 4, rgba.get(), 0);
+    return encoded && target.written;
+}
+
+#ifdef IMAGECORE_WITH_QOI
+bool saveQoi(const RgbaImage& image, const char* path)
+{
+    if (hasZeroSide(image) || image.width > UINT32_MAX || image.height >= kQoiPixelsMax / image.width)
+        return false;
+    qoi_desc desc;
+    desc.width = static_cast<unsigned int>(image.width);
+    desc.height = static_cast<unsigned int>(image.height);
+    desc.channels = 4;
+    desc.colorspace = QOI_LINEAR;
+    MallocBytes rgba(toRgbaBytes(image));
+    if (!rgba)
+        return false;
+    int length = 0;
+    MallocBytes encoded(static_cast<uint8_t*>(qoi_encode(rgba.get(), &desc, &length)));
+    rgba.reset();
+    return encoded && length > 0 && replaceFileSafely(path, encoded.get(), static_cast<size_t>(length));
+}
+#endif

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, and only what is missing, so it is
+# safe to run before every build. Debian packages come from apt (as root), the
+# miniz sources from the npm registry through the committed lock file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake make g++ clang libclang-rt-14-dev libstb-dev libqoi-dev libgtest-dev libbenchmark-dev
+          groff-base mandoc dpkg-dev file python3)
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f node_modules/miniz.c/miniz.c ] || ! grep -q '"version": "3.1.0"' node_modules/miniz.c/package.json; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
