@@ -1,0 +1,241 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <miniz.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
+
+void appendBigEndian32(Bytes& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+void appendChunk(Bytes& png, const std::string& type, const Bytes& data)
+{
+    appendBigEndian32(png, uint32_t(data.size()));
+    Bytes typeAndData(type.begin(), type.end());
+    typeAndData.insert(typeAndData.end(), data.begin(), data.end());
+    png.insert(png.end(), typeAndData.begin(), typeAndData.end());
+    appendBigEndian32(png, uint32_t(mz_crc32(MZ_CRC32_INIT, typeAndData.data(), typeAndData.size())));
+}
+
+void appendToBytes(void* context, void* data, int size)
+{
+    Bytes* out = static_cast<Bytes*>(context);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), p, p + size);
+}
+
+}  // namespace
+
+TempDir::TempDir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/imagetools-test-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+        ADD_FAILURE() << "mkdtemp failed";
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    // Tests may leave read-only files or folders behind; make them removable.
+    chmod(path.c_str(), 0700);
+    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+Bytes readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+{
+    Bytes raw(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            raw[4 * i + c] = uint8_t(pixels[i] >> (8 * c));
+    Bytes png;
+    stbi_write_png_to_func(appendToBytes, &png, int(width), int(height), 4, raw.data(), 0);
+    return png;
+}
+
+Bytes encodeRawPng(uint32_t width, uint32_t height, int bitDepth, int colorType, const Bytes& scanlines,
+                   const std::vector<PngChunk>& extraChunks)
+{
+    size_t rowBytes = height ? scanlines.size() / height : 0;
+    Bytes filtered;
+    for (uint32_t y = 0; y < height; ++y) {
+        filtered.push_back(0);
+        filtered.insert(filtered.end(), scanlines.begin() + long(y * rowBytes),
+                        scanlines.begin() + long((y + 1) * rowBytes));
+    }
+    mz_ulong length = mz_compressBound(mz_ulong(filtered.size()));
+    Bytes zlib(length);
+    mz_compress2(zlib.data(), &length, filtered.data(), mz_ulong(filtered.size()), 6);
+    zlib.resize(length);
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    appendBigEndian32(header, width);
+    appendBigEndian32(header, height);
+    header.insert(header.end(), {uint8_t(bitDepth), uint8_t(colorType), 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    for (const PngChunk& chunk : extraChunks)
+        appendChunk(png, chunk.type, chunk.data);
+    appendChunk(png, "IDAT", zlib);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality)
+{
+    Bytes jpeg;
+    stbi_write_jpg_to_func(appendToBytes, &jpeg, int(width), int(height), 3, rgb.data(), quality);
+    return jpeg;
+}
+
+Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, const Bytes& pixelBytes)
+{
+    Bytes qoi = {'q', 'o', 'i', 'f'};
+    appendBigEndian32(qoi, width);
+    appendBigEndian32(qoi, height);
+    qoi.push_back(uint8_t(channels));
+    qoi.push_back(uint8_t(colorspace));
+    int step = channels == 3 ? 3 : 4;
+    for (size_t i = 0; i + step <= pixelBytes.size(); i += size_t(step)) {
+        qoi.push_back(step == 3 ? 0xFE : 0xFF);  // QOI_OP_RGB / QOI_OP_RGBA
+        qoi.insert(qoi.end(), pixelBytes.begin() + long(i), pixelBytes.begin() + long(i) + step);
+    }
+    qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    return qoi;
+}
+
+DecodedImage decodeFile(const std::string& path)
+{
+    DecodedImage image;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+    if (!data) {
+        image.width = image.height = 0;
+        return image;
+    }
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = rgba(data[4 * i], data[4 * i + 1], data[4 * i + 2], data[4 * i + 3]);
+    stbi_image_free(data);
+    return image;
+}
+
+std::vector<std::string> pngChunkTypes(const Bytes& png)
+{
+    std::vector<std::string> types;
+    size_t pos = 8;
+    while (pos + 12 <= png.size()) {
+        uint32_t length = uint32_t(png[pos]) << 24 | uint32_t(png[pos + 1]) << 16 | uint32_t(png[pos + 2]) << 8 |
+                          uint32_t(png[pos + 3]);
+        types.emplace_back(reinterpret_cast<const char*>(&png[pos + 4]), 4);
+        pos += 12 + size_t(length);
+    }
+    return types;
+}
+
+RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLimit, long long memoryLimit,
+                     const std::string& workingDirectory)
+{
+    RunResult result;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return result;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        if (fileSizeLimit >= 0) {
+            struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (memoryLimit >= 0) {
+            struct rlimit limit = {rlim_t(memoryLimit), rlim_t(memoryLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, size_t(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}

@@ -1,0 +1,75 @@
+// test_support.h - fixtures and process helpers for the test programs.
+//
+// Everything here uses stb and miniz directly, never the image core, so a
+// fault in the core cannot hide itself in its own fixtures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents when the
+// object goes away.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+Bytes readBytes(const std::string& path);             // empty when unreadable
+void writeBytes(const std::string& path, const Bytes& bytes);  // fails the test on error
+bool fileExists(const std::string& path);
+
+// Packs red, green, blue, alpha into the core's pixel layout.
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+// An 8-bit RGBA PNG of `pixels` (packed as rgba() packs them), by stb_image_write.
+Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+
+// A PNG of any bit depth and colour type from unfiltered scanlines (each row
+// gets filter byte 0), with optional PLTE and tRNS chunks and extra ancillary
+// chunks (type, data) placed before IDAT.
+struct PngChunk {
+    std::string type;
+    Bytes data;
+};
+Bytes encodeRawPng(uint32_t width, uint32_t height, int bitDepth, int colorType, const Bytes& scanlines,
+                   const std::vector<PngChunk>& extraChunks = {});
+
+// A baseline JPEG of RGB bytes, by stb_image_write.
+Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality = 95);
+
+// A QOI file of RGBA (channels 4) or RGB (channels 3) bytes, written with QOI_OP_RGBA
+// / QOI_OP_RGB chunks only, so headers can be varied freely.
+Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, const Bytes& pixelBytes);
+
+// Decodes a file with stb_image into packed pixels; width 0 when it fails.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+DecodedImage decodeFile(const std::string& path);
+
+// The chunk types of a PNG file in order ("IHDR", "IDAT", ...).
+std::vector<std::string> pngChunkTypes(const Bytes& png);
+
+// Runs a program to completion with its standard output and standard error
+// captured separately. Limits of -1 are left as inherited; fileSizeLimit sets
+// RLIMIT_FSIZE and memoryLimit RLIMIT_AS for the child only.
+struct RunResult {
+    int exitStatus = -1;  // -1 when killed by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLimit = -1,
+                     long long memoryLimit = -1, const std::string& workingDirectory = "");
