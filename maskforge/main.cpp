@@ -1,1 +1,60 @@
-int main(){return 0;}
+// maskforge: turns one image into a soft coverage mask on a power-of-two canvas.
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "mask.h"
+#include "rgba_image.h"
+
+static const char kUsage[] = "Usage: ./maskforge input.png output.png [scale=0.5] [radius=0] [sigma=radius]\n";
+
+static int rejectArgument(const char* name, const char* value, const char* rule)
+{
+    printf("Invalid %s: %s (%s)\n", name, value, rule);
+    printf(kUsage);
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        printf(kUsage);
+        return 2;
+    }
+    const char* input = argv[1];
+    const char* output = argv[2];
+
+    // Checked as a double: narrowing one beyond the float range is not defined.
+    double scale = argc > 3 ? atof(argv[3]) : 0.5;
+    if (!(scale >= 0.0) || scale > FLT_MAX)
+        return rejectArgument("scale", argv[3], "must be a finite number, 0 or more");
+    int radius = argc > 4 ? atoi(argv[4]) : 0;
+    if (radius < 0)
+        return rejectArgument("radius", argv[4], "must be 0 or more");
+    float sigma = argc > 5 ? float(atof(argv[5])) : 0.0f;
+
+    RgbaImage image;
+    try {
+        if (!loadImage(image, input)) {
+            printf("File not processed: %s\n", input);
+            return 0;
+        }
+        printf("Processing %s (%ux%u)... ", input, unsigned(image.width), unsigned(image.height));
+        fflush(stdout);
+        generateMask(image, radius, sigma, float(scale));
+    } catch (const std::bad_alloc&) {
+        printf("Out of memory, file not processed: %s\n", input);
+        return 1;
+    } catch (const std::length_error&) {
+        printf("Mask too large, file not processed: %s\n", input);
+        return 1;
+    }
+
+    printf("saving %s (%ux%u)... ", output, unsigned(image.width), unsigned(image.height));
+    fflush(stdout);
+    bool written = isQoiPath(output) ? saveQoi(image, output) : savePng(image, output);
+    printf(written ? "OK\n" : "Failed to write!\n");
+    return 0;
+}

@@ -1,0 +1,40 @@
+// mask.h - the coverage-mask pipeline: threshold, resample, blur, canvas.
+#pragma once
+
+#include <cstdint>
+
+#include "rgba_image.h"
+
+// Colour of every canvas pixel; the mask lives in alpha (bits 24-31).
+const uint32_t kCanvasBackground = 0x00F0F0F0;
+
+// True when the pixel's alpha-weighted mean of red, green and blue reaches one
+// half: float(r + g + b) * (float(a) / 255) / 765 >= 0.5 in single precision.
+bool isCovered(uint32_t pixel);
+
+// A side after scaling: float(side) * scale + 0.0001, truncated. A scale that is
+// NaN or gives less than 1 yields 0. Throws std::length_error when the result
+// would reach kMaxScaledSide.
+uint64_t scaledSide(uint64_t side, float scale);
+
+// Resampled sides stay below this: the resampler takes row strides of 4 bytes a
+// cell as a signed 32-bit int, and canvas sides are 32-bit powers of two.
+const uint64_t kMaxScaledSide = uint64_t(1) << 29;
+
+// Smallest power of two at or above v, by bit smearing on 32 bits: 0 gives 0,
+// 1 gives 1. Meaningful for v <= 2^31.
+uint32_t nextPowerOfTwo(uint32_t v);
+
+// Alpha for a mask cell: cell * 255 truncated, clamped to 0..255 (NaN gives 0).
+uint32_t maskAlpha(float cell);
+
+// Replaces `image` by its coverage mask: every pixel marked covered or not,
+// resampled by `scale` with a cubic B-spline unless scale is exactly 1, blurred
+// by gaussianBlur(radius, sigma) when radius > 0, then centred on a canvas whose
+// sides are the next powers of two, colour kCanvasBackground with the mask in
+// alpha. Throws std::length_error when a side cannot be represented and
+// std::bad_alloc when memory runs out; the image is then consistent but empty.
+void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale);
+
+// True when the output path's text from its last '.' is exactly ".qoi".
+bool isQoiPath(const char* path);

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+const char kUsage[] = "Usage: ./maskforge input.png output.png [scale=0.5] [radius=0] [sigma=radius]\n";
+
+std::vector<uint32_t> filled(size_t count, uint32_t pixel)
+{
+    return std::vector<uint32_t>(count, pixel);
+}
+
+RunResult maskforge(const TempDir& dir, std::vector<std::string> args, long long fileSizeLimit = -1)
+{
+    args.insert(args.begin(), MASKFORGE_BIN);
+    return runProgram(args, fileSizeLimit, -1, dir.path);
+}
+
+}  // namespace
+
+TEST(MaskforgeCli, MessagesAndExitStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+        const char* writes;  // file expected afterwards, or nullptr
+    } const cases[] = {
+        {{}, kUsage, 2, nullptr},
+        {{"in.png"}, kUsage, 2, nullptr},
+        {{"in.png", "out.png"}, "Processing in.png (100x60)... saving out.png (64x32)... OK\n", 0, "out.png"},
+        {{"in.png", "out.qoi", "1"}, "Processing in.png (100x60)... saving out.qoi (128x64)... OK\n", 0, "out.qoi"},
+        {{"in.png", "mask", "0.21", "2", "1.5", "ignored"}, "Processing in.png (100x60)... saving mask (32x16)... OK\n", 0, "mask"},
+        {{"in.png", "out.png", "0"}, "Processing in.png (100x60)... saving out.png (0x0)... Failed to write!\n", 0, nullptr},
+        {{"in.png", "out.png", "zero"}, "Processing in.png (100x60)... saving out.png (0x0)... Failed to write!\n", 0, nullptr},
+        {{"missing.png", "out.png"}, "File not processed: missing.png\n", 0, nullptr},
+        {{"in.png", "out.png", "-1"}, std::string("Invalid scale: -1 (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "nan"}, std::string("Invalid scale: nan (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "inf"}, std::string("Invalid scale: inf (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "1e39"}, std::string("Invalid scale: 1e39 (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "0.5", "-3"}, std::string("Invalid radius: -3 (must be 0 or more)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "1e7"}, "Processing in.png (100x60)... Mask too large, file not processed: in.png\n", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeBytes(dir.file("in.png"), encodePng(100, 60, filled(6000, rgba(255, 255, 255, 255))));
+        RunResult run = maskforge(dir, c.args);
+        std::string label = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_EQ(run.err, "") << label;
+        EXPECT_EQ(run.exitStatus, c.status) << label;
+        for (const char* name : {"out.png", "out.qoi", "mask"})
+            EXPECT_EQ(fileExists(dir.file(name)), c.writes && std::string(c.writes) == name) << label << " " << name;
+    }
+}
+
+TEST(MaskforgeCli, WritesCentredMaskInAlphaOverLightGrey)
+{
+    TempDir dir;
+    // Left half bright and opaque (covered), right half transparent.
+    std::vector<uint32_t> pixels(16 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 16 < 8 ? rgba(250, 250, 250, 255) : rgba(250, 250, 250, 0);
+    writeBytes(dir.file("in.png"), encodePng(16, 8, pixels));
+    RunResult run = maskforge(dir, {"in.png", "out.png", "1"});
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    DecodedImage mask = decodeFile(dir.file("out.png"));
+    ASSERT_EQ(mask.width, 16);
+    ASSERT_EQ(mask.height, 8);
+    for (size_t i = 0; i < mask.pixels.size(); ++i)
+        EXPECT_EQ(mask.pixels[i], i % 16 < 8 ? rgba(240, 240, 240, 255) : rgba(240, 240, 240, 0)) << i;
+    EXPECT_EQ(pngChunkTypes(readBytes(dir.file("out.png"))), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+}
+
+TEST(MaskforgeCli, ReadsQoiInput)
+{
+    TempDir dir;
+    writeBytes(dir.file("in.qoi"), encodeQoi(2, 2, 3, 0, Bytes(12, 255)));
+    RunResult run = maskforge(dir, {"in.qoi", "out.qoi", "1"});
+    EXPECT_EQ(run.out, "Processing in.qoi (2x2)... saving out.qoi (2x2)... OK\n");
+}
+
+TEST(MaskforgeCli, FailedWriteLeavesThePreviousOutputByteForByte)
+{
+    TempDir dir;
+    std::vector<uint32_t> noise(256 * 256);
+    uint32_t state = 1;
+    for (uint32_t& p : noise)
+        p = (state = state * 1664525u + 1013904223u) | 0xFF000000u;
+    writeBytes(dir.file("in.png"), encodePng(256, 256, noise));
+    const Bytes previous = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+    for (const char* output : {"out.png", "out.qoi"}) {
+        writeBytes(dir.file(output), previous);
+        // 64 bytes is enough for no mask of this size, so every write hits the limit.
+        RunResult run = maskforge(dir, {"in.png", output, "1", "1"}, 64);
+        EXPECT_EQ(run.out, "Processing in.png (256x256)... saving " + std::string(output) + " (256x256)... Failed to write!\n");
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(readBytes(dir.file(output)), previous) << output;
+    }
+    EXPECT_EQ(system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 3").c_str()), 0) << "temporary file left behind";
+}

@@ -1,0 +1,275 @@
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "rgba_image.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint32_t> pixels(count);
+    for (uint32_t& p : pixels)
+        p = uint32_t(random());
+    return pixels;
+}
+
+RgbaImage imageOf(uint64_t width, uint64_t height, std::vector<uint32_t> pixels)
+{
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels = std::move(pixels);
+    return image;
+}
+
+RgbaImage loaded(const std::string& path)
+{
+    RgbaImage image;
+    EXPECT_TRUE(loadImage(image, path.c_str())) << path;
+    return image;
+}
+
+}  // namespace
+
+TEST(SetSize, KeepsEntriesByIndexAndZeroesNewOnes)
+{
+    RgbaImage grow = imageOf(2, 2, {1, 2, 3, 4});
+    setSize(grow, 3, 3);
+    EXPECT_EQ(grow.width, 3u);
+    EXPECT_EQ(grow.height, 3u);
+    EXPECT_EQ(grow.pixels, (std::vector<uint32_t>{1, 2, 3, 4, 0, 0, 0, 0, 0}));
+
+    RgbaImage reshape = imageOf(2, 3, {1, 2, 3, 4, 5, 6});
+    setSize(reshape, 3, 2);
+    EXPECT_EQ(reshape.pixels, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+
+    setSize(reshape, 0, 7);
+    EXPECT_TRUE(reshape.pixels.empty());
+}
+
+TEST(SetSize, OverflowingProductThrowsInsteadOfWrapping)
+{
+    RgbaImage image;
+    EXPECT_THROW(setSize(image, uint64_t(1) << 40, uint64_t(1) << 40), std::length_error);
+}
+
+TEST(FillPixels, StoresValueEverywhere)
+{
+    RgbaImage image = imageOf(3, 1, {1, 2, 3});
+    fillPixels(image, 0x00F0F0F0);
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>(3, 0x00F0F0F0)));
+}
+
+TEST(ToRgbaBytes, WritesRedFirstWhateverTheHostOrder)
+{
+    RgbaImage image = imageOf(2, 1, {rgba(1, 2, 3, 4), rgba(250, 0, 128, 255)});
+    uint8_t* bytes = toRgbaBytes(image);
+    ASSERT_NE(bytes, nullptr);
+    const uint8_t expected[] = {1, 2, 3, 4, 250, 0, 128, 255};
+    EXPECT_EQ(memcmp(bytes, expected, sizeof expected), 0);
+    free(bytes);
+
+    uint8_t* empty = toRgbaBytes(RgbaImage());
+    EXPECT_NE(empty, nullptr);
+    free(empty);
+}
+
+TEST(SaveAndLoad, PngAndQoiRoundTripEveryValue)
+{
+    TempDir dir;
+    RgbaImage image = imageOf(17, 9, randomPixels(17 * 9, 7));
+    image.pixels[0] = rgba(1, 2, 3, 4);
+    const std::string png = dir.file("out.png"), qoi = dir.file("out.qoi");
+    ASSERT_TRUE(savePng(image, png.c_str()));
+    ASSERT_TRUE(saveQoi(image, qoi.c_str()));
+    for (const std::string& path : {png, qoi}) {
+        RgbaImage back = loaded(path);
+        EXPECT_EQ(back.width, 17u) << path;
+        EXPECT_EQ(back.height, 9u) << path;
+        EXPECT_EQ(back.pixels, image.pixels) << path;
+    }
+}
+
+TEST(LoadImage, ConvertsEveryPngLayoutToEightBitRgba)
+{
+    struct Case {
+        const char* name;
+        int bitDepth, colorType;
+        Bytes scanlines;
+        std::vector<PngChunk> chunks;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"grey", 8, 0, {0, 77, 200, 255}, {}, {rgba(0, 0, 0, 255), rgba(77, 77, 77, 255), rgba(200, 200, 200, 255), rgba(255, 255, 255, 255)}},
+        {"grey+alpha", 8, 4, {10, 0, 20, 128, 30, 255, 40, 1}, {}, {rgba(10, 10, 10, 0), rgba(20, 20, 20, 128), rgba(30, 30, 30, 255), rgba(40, 40, 40, 1)}},
+        {"rgb", 8, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}, {rgba(1, 2, 3, 255), rgba(4, 5, 6, 255), rgba(7, 8, 9, 255), rgba(10, 11, 12, 255)}},
+        {"palette+tRNS", 8, 3, {0, 1, 1, 0}, {{"PLTE", {9, 8, 7, 100, 150, 200}}, {"tRNS", {0}}}, {rgba(9, 8, 7, 0), rgba(100, 150, 200, 255), rgba(100, 150, 200, 255), rgba(9, 8, 7, 0)}},
+        {"rgba16", 16, 6, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0,  0, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+                           0xFF, 0x00, 0x01, 0xFF, 0x7F, 0x80, 0x80, 0x7F,  0, 1, 2, 3, 4, 5, 6, 7}, {},
+         {rgba(0x12, 0x56, 0x9A, 0xDE), rgba(0, 0, 0, 0xFF), rgba(0xFF, 0x01, 0x7F, 0x80), rgba(0, 2, 4, 6)}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".png");
+        writeBytes(path, encodeRawPng(2, 2, c.bitDepth, c.colorType, c.scanlines, c.chunks));
+        RgbaImage image = loaded(path);
+        EXPECT_EQ(image.width, 2u) << c.name;
+        EXPECT_EQ(image.pixels, c.expected) << c.name;
+    }
+}
+
+TEST(LoadImage, RecognisesFormatByContentNotName)
+{
+    TempDir dir;
+    Bytes rgb(8 * 8 * 3, 0);
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        rgb[i] = 200;  // a flat red that JPEG keeps within a few levels
+    const std::string path = dir.file("photo.png");
+    writeBytes(path, encodeJpeg(8, 8, rgb));
+    RgbaImage image = loaded(path);
+    ASSERT_EQ(image.pixels.size(), 64u);
+    for (uint32_t p : image.pixels) {
+        EXPECT_NEAR(int(p & 0xFF), 200, 4);
+        EXPECT_EQ(p >> 24, 255u);
+    }
+}
+
+TEST(LoadImage, ReadsQoiWithThreeOrFourChannels)
+{
+    TempDir dir;
+    const std::string four = dir.file("four.qoi"), three = dir.file("three.bin");
+    writeBytes(four, encodeQoi(2, 1, 4, 0, {1, 2, 3, 4, 5, 6, 7, 8}));
+    writeBytes(three, encodeQoi(1, 2, 3, 1, {9, 8, 7, 6, 5, 4}));
+    RgbaImage image = loaded(four);
+    EXPECT_EQ(image.width, 2u);
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)}));
+    image = loaded(three);
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(9, 8, 7, 255), rgba(6, 5, 4, 255)}));
+}
+
+TEST(LoadImage, FailureLeavesTheImageAsItWas)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes badMagic = encodeQoi(1, 1, 4, 0, {1, 2, 3, 4});
+    badMagic[0] = 'x';
+    Bytes flippedBit = encodePng(4, 4, std::vector<uint32_t>(16, rgba(1, 2, 3, 4)));
+    flippedBit[flippedBit.size() - 20] ^= 0x01;  // inside IDAT's compressed data
+    Bytes truncated = encodePng(4, 4, std::vector<uint32_t>(16, rgba(1, 2, 3, 4)));
+    truncated.resize(truncated.size() - 15);
+    const Case cases[] = {
+        {"empty", {}},
+        {"random bytes", {0x13, 0x37, 0xC0, 0xDE, 0x00, 0xFF, 0x42, 0x42}},
+        {"qoi wrong magic", badMagic},
+        {"qoi zero width", encodeQoi(0, 1, 4, 0, {})},
+        {"qoi zero height", encodeQoi(1, 0, 4, 0, {})},
+        {"qoi two channels", encodeQoi(1, 1, 2, 0, {1, 2, 3, 4})},
+        {"qoi five channels", encodeQoi(1, 1, 5, 0, {1, 2, 3, 4})},
+        {"qoi colour space 2", encodeQoi(1, 1, 4, 2, {1, 2, 3, 4})},
+        {"qoi too many pixels", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4})},
+        {"png with a flipped bit", flippedBit},
+        {"truncated png", truncated},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("bad");
+        writeBytes(path, c.bytes);
+        RgbaImage image = imageOf(1, 1, {rgba(5, 6, 7, 8)});
+        EXPECT_FALSE(loadImage(image, path.c_str())) << c.name;
+        EXPECT_EQ(image.width, 1u) << c.name;
+        EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(5, 6, 7, 8)})) << c.name;
+    }
+    RgbaImage empty;
+    EXPECT_FALSE(loadImage(empty, dir.file("missing.png").c_str()));
+    EXPECT_FALSE(loadImage(empty, dir.path.c_str()));
+    EXPECT_EQ(empty.width, 0u);
+    EXPECT_TRUE(empty.pixels.empty());
+}
+
+TEST(SavePng, WritesOnlyIhdrIdatIendAsEightBitRgba)
+{
+    TempDir dir;
+    const std::string input = dir.file("grey16.png"), output = dir.file("out.png");
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+    writeBytes(input, encodeRawPng(1, 1, 16, 0, {0xAB, 0xCD}, {{"tEXt", text}, {"gAMA", {0, 0, 0xB1, 0x8F}}}));
+    RgbaImage image = loaded(input);
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(0xAB, 0xAB, 0xAB, 255)}));
+    ASSERT_TRUE(savePng(image, output.c_str()));
+    Bytes png = readBytes(output);
+    EXPECT_EQ(pngChunkTypes(png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 8);  // bit depth
+    EXPECT_EQ(png[25], 6);  // colour type RGBA
+    EXPECT_EQ(png[28], 0);  // not interlaced
+}
+
+TEST(SaveQoi, HeaderSaysFourChannelsLinear)
+{
+    TempDir dir;
+    const std::string output = dir.file("out.qoi");
+    ASSERT_TRUE(saveQoi(imageOf(1, 1, {rgba(0, 0, 0, 0)}), output.c_str()));
+    Bytes qoi = readBytes(output);
+    ASSERT_GE(qoi.size(), 22u);
+    EXPECT_EQ(std::string(qoi.begin(), qoi.begin() + 4), "qoif");
+    EXPECT_EQ(qoi[12], 4);
+    EXPECT_EQ(qoi[13], 1);
+    EXPECT_EQ(Bytes(qoi.end() - 8, qoi.end()), (Bytes{0, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(Save, RefusesImagesNoDecoderCouldReadAndWritesNothing)
+{
+    TempDir dir;
+    const std::string png = dir.file("out.png"), qoi = dir.file("out.qoi");
+    for (RgbaImage image : {imageOf(0, 0, {}), imageOf(3, 0, {}), imageOf(0, 3, {})}) {
+        EXPECT_FALSE(savePng(image, png.c_str()));
+        EXPECT_FALSE(saveQoi(image, qoi.c_str()));
+    }
+    // The size checks come before any pixel is read, so a record that only
+    // claims a huge size shows them without allocating gigabytes.
+    EXPECT_FALSE(savePng(imageOf(uint64_t(INT_MAX) / 4 + 1, 1, {}), png.c_str()));
+    EXPECT_FALSE(savePng(imageOf(1 << 14, 1 << 15, {}), png.c_str()));
+    EXPECT_FALSE(saveQoi(imageOf(20000, 20000, {}), qoi.c_str()));
+    EXPECT_FALSE(fileExists(png));
+    EXPECT_FALSE(fileExists(qoi));
+}
+
+TEST(Save, ReplacesTargetKeepingModeAndLinks)
+{
+    TempDir dir;
+    const std::string real = dir.file("real.png"), link = dir.file("link.png");
+    writeBytes(real, {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real.png", link.c_str()), 0);
+    RgbaImage image = imageOf(2, 1, {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)});
+    ASSERT_TRUE(savePng(image, link.c_str()));
+
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(loaded(real).pixels, image.pixels);
+    // Nothing but the two names is left behind: no temporary file.
+    EXPECT_EQ(system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 2").c_str()), 0);
+}
+
+TEST(Save, FailsForTargetsThatCannotBeWritten)
+{
+    TempDir dir;
+    const std::string missingDir = dir.file("no/such/dir/out.png");
+    RgbaImage image = imageOf(1, 1, {rgba(1, 2, 3, 4)});
+    EXPECT_FALSE(savePng(image, missingDir.c_str()));
+    EXPECT_FALSE(savePng(image, dir.path.c_str()));  // a directory
+    EXPECT_FALSE(saveQoi(image, dir.path.c_str()));
+}
