@@ -46,6 +46,21 @@ bool hasZeroSide(const RgbaImage& image)
     return image.width == 0 || image.height == 0;
 }
 
+// The byte form of the image for an encoder. On a little-endian host the packed
+// pixels already are that form in memory, which saves a copy of the whole image
+// at the peak of a save; elsewhere `copy` receives toRgbaBytes' buffer.
+// nullptr when the copy cannot be allocated.
+const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    (void)copy;
+    return reinterpret_cast<const uint8_t*>(image.pixels.data());
+#else
+    copy.reset(toRgbaBytes(image));
+    return copy.get();
+#endif
+}
+
 struct PngTarget {
     const char* path;
     bool written;
@@ -126,12 +141,13 @@ bool savePng(const RgbaImage& image, const char* path)
     if (hasZeroSide(image) || image.width > (INT_MAX - 1) / 4 ||
         (4 * image.width + 1) > INT_MAX / image.height)
         return false;
-    MallocBytes rgba(toRgbaBytes(image));
+    MallocBytes copy;
+    const uint8_t* rgba = byteForm(image, copy);
     if (!rgba)
         return false;
     PngTarget target = {path, false};
     int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
-                                         static_cast<int>(image.height), 4, rgba.get(), 0);
+                                         static_cast<int>(image.height), 4, rgba, 0);
     return encoded && target.written;
 }
 
@@ -145,12 +161,13 @@ bool saveQoi(const RgbaImage& image, const char* path)
     desc.height = static_cast<unsigned int>(image.height);
     desc.channels = 4;
     desc.colorspace = QOI_LINEAR;
-    MallocBytes rgba(toRgbaBytes(image));
+    MallocBytes copy;
+    const uint8_t* rgba = byteForm(image, copy);
     if (!rgba)
         return false;
     int length = 0;
-    MallocBytes encoded(static_cast<uint8_t*>(qoi_encode(rgba.get(), &desc, &length)));
-    rgba.reset();
+    MallocBytes encoded(static_cast<uint8_t*>(qoi_encode(rgba, &desc, &length)));
+    copy.reset();
     return encoded && length > 0 && replaceFileSafely(path, encoded.get(), static_cast<size_t>(length));
 }
 #endif
