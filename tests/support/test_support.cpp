@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -178,7 +179,7 @@ std::vector<std::string> pngChunkTypes(const Bytes& png)
 }
 
 RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLimit, long long memoryLimit,
-                     const std::string& workingDirectory)
+                     const std::string& workingDirectory, long long userId)
 {
     RunResult result;
     int outPipe[2], errPipe[2];
@@ -202,6 +203,13 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
         }
         if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
             _exit(127);
+        if (userId >= 0) {
+            // Root's supplementary groups would otherwise still grant access.
+            if (geteuid() == 0 && setgroups(0, nullptr) != 0)
+                _exit(126);
+            if (setgid(gid_t(userId)) != 0 || setuid(uid_t(userId)) != 0)
+                _exit(126);
+        }
         std::vector<char*> args;
         for (const std::string& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));

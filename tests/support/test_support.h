@@ -64,7 +64,10 @@ std::vector<std::string> pngChunkTypes(const Bytes& png);
 
 // Runs a program to completion with its standard output and standard error
 // captured separately. Limits of -1 are left as inherited; fileSizeLimit sets
-// RLIMIT_FSIZE and memoryLimit RLIMIT_AS for the child only.
+// RLIMIT_FSIZE and memoryLimit RLIMIT_AS for the child only. A userId of 0 or
+// more runs the child as that user and group (root may switch to any; file
+// permissions then bind it as they bind an ordinary user); exit status 126
+// means the switch was refused.
 struct RunResult {
     int exitStatus = -1;  // -1 when killed by a signal
     int signal = 0;
@@ -72,4 +75,5 @@ struct RunResult {
     std::string err;
 };
 RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLimit = -1,
-                     long long memoryLimit = -1, const std::string& workingDirectory = "");
+                     long long memoryLimit = -1, const std::string& workingDirectory = "",
+                     long long userId = -1);

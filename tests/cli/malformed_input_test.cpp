@@ -1,0 +1,178 @@
+// Damaged and hostile input files through both tools: each is reported as not
+// processed (or as out of memory), none crashes a run or is written over, and
+// the good files around it in the same run are still processed.
+#include <gtest/gtest.h>
+#include <miniz.h>
+
+#include "test_support.h"
+
+namespace {
+
+struct Malformed {
+    std::string name;
+    Bytes bytes;
+};
+
+void putBigEndian32(Bytes& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+// A PNG that declares width x height but carries only one row of data, with
+// every chunk CRC right: the declared size alone must make it fail cleanly.
+Bytes pngDeclaring(uint32_t width, uint32_t height)
+{
+    Bytes png = encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4});
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    putBigEndian32(png, 29, uint32_t(mz_crc32(MZ_CRC32_INIT, &png[12], 17)));  // "IHDR" and its 13 bytes
+    return png;
+}
+
+Bytes withFlippedBit(Bytes bytes, size_t at)
+{
+    bytes[at] ^= 0x10;
+    return bytes;
+}
+
+Bytes qoiHeaderWith(size_t at, uint8_t value)
+{
+    Bytes qoi = encodeQoi(2, 2, 4, 0, Bytes(16, 200));
+    qoi[at] = value;
+    return qoi;
+}
+
+std::vector<Malformed> malformedFiles()
+{
+    std::vector<uint32_t> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = rgba(uint32_t(i * 4), 255 - uint32_t(i), 7, i % 3 ? 255 : 0);
+    const Bytes png = encodePng(8, 8, pixels);
+    const size_t idatData = 33 + 8;  // signature, IHDR chunk, IDAT length and type
+
+    const Bytes qoi = encodeQoi(2, 2, 4, 0, Bytes(16, 200));
+    Bytes random(512);
+    uint32_t state = 12345;
+    for (uint8_t& byte : random)
+        byte = uint8_t((state = state * 1103515245u + 12345u) >> 16);
+
+    return {
+        {"empty.png", {}},
+        {"random.png", random},
+        {"truncated-in-idat.png", Bytes(png.begin(), png.begin() + long(png.size() / 2))},
+        {"without-iend.png", Bytes(png.begin(), png.end() - 12)},
+        {"header-only.png", Bytes(png.begin(), png.begin() + 33)},
+        {"bit-flipped-in-ihdr.png", withFlippedBit(png, 19)},
+        {"bit-flipped-in-idat.png", withFlippedBit(png, idatData + 5)},
+        {"bit-flipped-in-crc.png", withFlippedBit(png, png.size() - 13)},
+        {"declares-100000x100000.png", pngDeclaring(100000, 100000)},
+        {"declares-side-2^24+1.png", pngDeclaring((1u << 24) + 1, 1)},
+        {"declares-2^31x1.png", pngDeclaring(0x80000000u, 1)},
+        {"declares-0x8.png", pngDeclaring(0, 8)},
+        {"qoi-magic.qoi", qoiHeaderWith(3, 'F')},
+        {"qoi-zero-width.qoi", encodeQoi(0, 2, 4, 0, Bytes(16, 200))},
+        {"qoi-zero-height.qoi", encodeQoi(2, 0, 4, 0, Bytes(16, 200))},
+        {"qoi-channels-2.qoi", qoiHeaderWith(12, 2)},
+        {"qoi-channels-5.qoi", qoiHeaderWith(12, 5)},
+        {"qoi-colour-space-2.qoi", qoiHeaderWith(13, 2)},
+        // 400,000,000 / 20,000 = 20,000: the first height the reader refuses.
+        {"qoi-20000x20000.qoi", encodeQoi(20000, 20000, 4, 0, Bytes(16, 200))},
+        {"qoi-1x400000000.qoi", encodeQoi(1, 400000000, 4, 0, Bytes(16, 200))},
+        {"qoi-header-cut.qoi", Bytes(qoi.begin(), qoi.begin() + 13)},
+    };
+}
+
+std::vector<uint32_t> goodPixels()
+{
+    return {rgba(10, 20, 30, 255), rgba(0, 0, 0, 0), rgba(40, 50, 60, 255), rgba(0, 0, 0, 0)};
+}
+
+RunResult run(const char* program, const TempDir& dir, std::vector<std::string> args, long long memoryLimit = -1)
+{
+    args.insert(args.begin(), program);
+    return runProgram(args, -1, memoryLimit, dir.path);
+}
+
+}  // namespace
+
+TEST(MalformedInput, MaskforgeReportsEachFileAsNotProcessedAndWritesNothing)
+{
+    TempDir dir;
+    for (const Malformed& m : malformedFiles()) {
+        writeBytes(dir.file(m.name), m.bytes);
+        RunResult result = run(MASKFORGE_BIN, dir, {m.name, "out.png", "1", "3"});
+        EXPECT_EQ(result.out, "File not processed: " + m.name + "\n") << m.name;
+        EXPECT_EQ(result.err, "") << m.name;
+        EXPECT_EQ(result.exitStatus, 0) << m.name;
+        EXPECT_FALSE(fileExists(dir.file("out.png"))) << m.name;
+    }
+}
+
+TEST(MalformedInput, EdgefillSkipsEachBadFileUntouchedAndProcessesTheOthers)
+{
+    TempDir dir;
+    const std::vector<Malformed> files = malformedFiles();
+    std::vector<std::string> args = {"first.png"};
+    std::string expected = "Processing first.png ... saving ... OK\n";
+    for (const Malformed& m : files) {
+        writeBytes(dir.file(m.name), m.bytes);
+        args.push_back(m.name);
+        expected += "File not processed: " + m.name + "\n";
+    }
+    args.push_back("last.png");
+    expected += "Processing last.png ... saving ... OK\n";
+    writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));
+    writeBytes(dir.file("last.png"), encodePng(2, 2, goodPixels()));
+
+    RunResult result = run(EDGEFILL_BIN, dir, args);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const Malformed& m : files)
+        EXPECT_EQ(readBytes(dir.file(m.name)), m.bytes) << m.name;
+    const std::vector<uint32_t> filled = {rgba(10, 20, 30, 255), rgba(25, 35, 45, 0), rgba(40, 50, 60, 255),
+                                          rgba(25, 35, 45, 0)};
+    EXPECT_EQ(decodeFile(dir.file("first.png")).pixels, filled);
+    EXPECT_EQ(decodeFile(dir.file("last.png")).pixels, filled);
+}
+
+// Declared sizes that decode from a tiny file but need more memory than the
+// process may have. 384 MiB of address space holds one 8000 x 8000 decode
+// (244 MiB) but not the pixel array beside it, nor the 1.6 GB a 20000 x 19999
+// QOI file declares, nor the distance fill's bookkeeping for 4096 x 4096.
+TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
+{
+#ifdef IMAGETOOLS_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so an address-space "
+                    "limit cannot provoke an allocation failure in the sanitizer build";
+#endif
+    const long long limit = 384LL << 20;
+    TempDir dir;
+    writeBytes(dir.file("big.qoi"), encodeQoi(8000, 8000, 4, 0, {1, 2, 3, 255}));
+    writeBytes(dir.file("huge.qoi"), encodeQoi(20000, 19999, 4, 0, {1, 2, 3, 255}));
+    RunResult big = run(MASKFORGE_BIN, dir, {"big.qoi", "out.png"}, limit);
+    EXPECT_EQ(big.out, "Out of memory, file not processed: big.qoi\n");
+    EXPECT_EQ(big.exitStatus, 1);
+    RunResult huge = run(MASKFORGE_BIN, dir, {"huge.qoi", "out.png"}, limit);
+    EXPECT_EQ(huge.out, "File not processed: huge.qoi\n");
+    EXPECT_EQ(huge.exitStatus, 0);
+    EXPECT_FALSE(fileExists(dir.file("out.png")));
+
+    // One opaque pixel in 4096 x 4096: the file is small, its fill is not.
+    const uint32_t side = 4096;
+    Bytes scanlines(size_t(side) * side * 4, 0);
+    scanlines[3] = 255;
+    const Bytes large = encodeRawPng(side, side, 8, 6, scanlines);
+    writeBytes(dir.file("large.png"), large);
+    writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));
+    writeBytes(dir.file("last.png"), encodePng(2, 2, goodPixels()));
+    RunResult fill = run(EDGEFILL_BIN, dir, {"--fast", "first.png", "large.png", "last.png"}, limit);
+    EXPECT_EQ(fill.out,
+              "Processing first.png ... saving ... OK\n"
+              "Processing large.png ... Out of memory, file not processed: large.png\n"
+              "Processing last.png ... saving ... OK\n");
+    EXPECT_EQ(fill.exitStatus, 0);
+    EXPECT_EQ(readBytes(dir.file("large.png")), large);
+    EXPECT_EQ(decodeFile(dir.file("last.png")).pixels[1], rgba(25, 35, 45, 0));
+}

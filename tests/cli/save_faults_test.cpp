@@ -1,0 +1,289 @@
+// Faults on the save path of both tools: whatever stops a write, every file
+// that was there keeps every byte, nothing is left half-written beside it, and
+// the run says "Failed to write!" and goes on.
+#include <algorithm>
+#include <map>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+const long long kNobody = 65534;
+
+// Permission faults only bind a process that is not root: as root the tools
+// run as an unprivileged user, as anyone else as themselves.
+long long unprivilegedUser()
+{
+    return geteuid() == 0 ? kNobody : -1;
+}
+
+// Hands the directory and everything in it to the user the tools will run as,
+// so that only the modes a test sets decide what that user may write.
+void handOver(const TempDir& dir, long long user)
+{
+    if (user < 0)
+        return;
+    ASSERT_EQ(system(("chown -hR " + std::to_string(user) + ":" + std::to_string(user) + " '" + dir.path + "'").c_str()), 0);
+}
+
+// Names in a directory (sorted, without . and ..): a temporary file left behind shows here.
+std::vector<std::string> entriesOf(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Noise does not compress, so the PNG is about 4 bytes a pixel; every fourth
+// pixel is transparent so that edgefill has something to fill.
+std::vector<uint32_t> noise(size_t count, uint32_t seed)
+{
+    std::vector<uint32_t> pixels(count);
+    uint32_t state = seed;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        pixels[i] = i % 4 == 1 ? (state & 0x00FFFFFFu) : (state | 0x01000000u);
+    }
+    return pixels;
+}
+
+Bytes noisePng(uint32_t side, uint32_t seed)
+{
+    return encodePng(side, side, noise(size_t(side) * side, seed));
+}
+
+bool isSymlink(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string linkText(const std::string& path)
+{
+    char buffer[4096];
+    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? std::string() : std::string(buffer, size_t(n));
+}
+
+// The decoded file is the input filled: alpha and every pixel with non-zero
+// alpha as they were, and the transparent pixels no longer carry their old colour.
+void expectFilledFrom(const std::string& path, const std::vector<uint32_t>& before)
+{
+    DecodedImage after = decodeFile(path);
+    ASSERT_EQ(after.pixels.size(), before.size()) << path;
+    bool changed = false;
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after.pixels[i] >> 24, before[i] >> 24) << path << " pixel " << i;
+        if (before[i] >> 24) {
+            EXPECT_EQ(after.pixels[i], before[i]) << path << " pixel " << i;
+        }
+        changed |= after.pixels[i] != before[i];
+    }
+    EXPECT_TRUE(changed) << path << " was not filled";
+}
+
+RunResult edgefill(const TempDir& dir, std::vector<std::string> args, long long fileSizeLimit = -1,
+                   long long user = -1)
+{
+    args.insert(args.begin(), EDGEFILL_BIN);
+    return runProgram(args, fileSizeLimit, -1, dir.path, user);
+}
+
+RunResult maskforge(const TempDir& dir, std::vector<std::string> args, long long fileSizeLimit = -1,
+                    long long user = -1)
+{
+    args.insert(args.begin(), MASKFORGE_BIN);
+    return runProgram(args, fileSizeLimit, -1, dir.path, user);
+}
+
+}  // namespace
+
+TEST(SaveFaults, FileSizeLimitOneByteShortFailsAndExactlyEnoughSucceeds)
+{
+    // The size of each tool's output is learnt from an unlimited run; then a
+    // limit one byte short stops the last write, and the exact size lets it through.
+    TempDir dir;
+    const Bytes input = noisePng(48, 3);
+    const Bytes previous = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+    writeBytes(dir.file("in.png"), input);
+
+    for (const char* output : {"out.png", "out.qoi"}) {
+        ASSERT_EQ(maskforge(dir, {"in.png", output, "1", "2"}).exitStatus, 0);
+        const Bytes expected = readBytes(dir.file(output));
+        ASSERT_GT(expected.size(), 100u);
+        const std::string saving = "Processing in.png (48x48)... saving " + std::string(output) + " (64x64)... ";
+
+        writeBytes(dir.file(output), previous);
+        RunResult shortRun = maskforge(dir, {"in.png", output, "1", "2"}, (long long)expected.size() - 1);
+        EXPECT_EQ(shortRun.out, saving + "Failed to write!\n");
+        EXPECT_EQ(shortRun.exitStatus, 0);
+        EXPECT_EQ(readBytes(dir.file(output)), previous) << output;
+        EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"in.png", output})) << "temporary left behind";
+
+        RunResult exactRun = maskforge(dir, {"in.png", output, "1", "2"}, (long long)expected.size());
+        EXPECT_EQ(exactRun.out, saving + "OK\n");
+        EXPECT_EQ(readBytes(dir.file(output)), expected) << output;
+        ASSERT_EQ(unlink(dir.file(output).c_str()), 0);
+    }
+
+    writeBytes(dir.file("copy.png"), input);
+    ASSERT_EQ(edgefill(dir, {"copy.png"}).out, "Processing copy.png ... saving ... OK\n");
+    const Bytes filled = readBytes(dir.file("copy.png"));
+    ASSERT_GT(filled.size(), input.size() / 2);
+    RunResult shortRun = edgefill(dir, {"in.png"}, (long long)filled.size() - 1);
+    EXPECT_EQ(shortRun.out, "Processing in.png ... saving ... Failed to write!\n");
+    EXPECT_EQ(shortRun.exitStatus, 0);
+    EXPECT_EQ(readBytes(dir.file("in.png")), input);
+    EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"copy.png", "in.png"})) << "temporary left behind";
+    EXPECT_EQ(edgefill(dir, {"in.png"}, (long long)filled.size()).out, "Processing in.png ... saving ... OK\n");
+    EXPECT_EQ(readBytes(dir.file("in.png")), filled);
+}
+
+TEST(SaveFaults, EdgefillBatchGoesOnPastEveryFailureAndKeepsFailedFilesWhole)
+{
+    TempDir dir;
+    const long long user = unprivilegedUser();
+    std::map<std::string, std::vector<uint32_t>> pixels;
+    std::map<std::string, Bytes> original;
+    auto make = [&](const std::string& name, uint32_t side, uint32_t seed) {
+        pixels[name] = noise(size_t(side) * side, seed);
+        original[name] = encodePng(side, side, pixels[name]);
+        writeBytes(dir.file(name), original[name]);
+    };
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0755), 0);
+    make("first.png", 8, 1);
+    make("readonly.png", 8, 2);
+    make("locked/writable.png", 8, 3);
+    make("big.png", 96, 4);
+    make("last.png", 8, 5);
+    handOver(dir, user);
+    ASSERT_EQ(chmod(dir.file("readonly.png").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.file("locked/writable.png").c_str(), 0666), 0);
+    // The file could be written, but no new file can be made beside it: a save
+    // that cannot be all-or-nothing does not happen at all.
+    ASSERT_EQ(chmod(dir.file("locked").c_str(), 0555), 0);
+
+    // Small files fit under the limit, the 96 x 96 noise image does not.
+    RunResult run = edgefill(dir,
+                             {"first.png", "readonly.png", "folder.png", "missing/none.png", "locked/writable.png",
+                              "big.png", "last.png"},
+                             8192, user);
+    ASSERT_NE(run.exitStatus, 126) << "could not switch to an unprivileged user";
+    EXPECT_EQ(run.out,
+              "Processing first.png ... saving ... OK\n"
+              "Processing readonly.png ... saving ... Failed to write!\n"
+              "File not processed: folder.png\n"
+              "File not processed: missing/none.png\n"
+              "Processing locked/writable.png ... saving ... Failed to write!\n"
+              "Processing big.png ... saving ... Failed to write!\n"
+              "Processing last.png ... saving ... OK\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+
+    for (const char* failed : {"readonly.png", "locked/writable.png", "big.png"})
+        EXPECT_EQ(readBytes(dir.file(failed)), original[failed]) << failed;
+    expectFilledFrom(dir.file("first.png"), pixels["first.png"]);
+    expectFilledFrom(dir.file("last.png"), pixels["last.png"]);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("readonly.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(isDirectory(dir.file("folder.png")));
+    EXPECT_EQ(entriesOf(dir.file("folder.png")), std::vector<std::string>{});
+    EXPECT_EQ(entriesOf(dir.file("locked")), std::vector<std::string>{"writable.png"});
+    EXPECT_EQ(entriesOf(dir.path),
+              (std::vector<std::string>{"big.png", "first.png", "folder.png", "last.png", "locked", "readonly.png"}));
+}
+
+TEST(SaveFaults, MaskforgeOutputThatCannotBeWritten)
+{
+    struct Case {
+        const char* name;
+        std::string output;  // relative to the run's directory
+    } const cases[] = {
+        {"a directory", "folder"},
+        {"inside a directory that does not exist", "missing/out"},
+        {"an existing read-only file", "readonly"},
+        {"a writable file in a read-only directory", "locked/out"},
+    };
+    const long long user = unprivilegedUser();
+    for (const char* extension : {".png", ".qoi"}) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            const std::string output = c.output + extension;
+            const Bytes previous = {'o', 'l', 'd', ' ', 'm', 'a', 's', 'k'};
+            writeBytes(dir.file("in.png"), noisePng(16, 7));
+            ASSERT_EQ(mkdir(dir.file("folder" + std::string(extension)).c_str(), 0755), 0);
+            ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0755), 0);
+            writeBytes(dir.file("readonly" + std::string(extension)), previous);
+            writeBytes(dir.file("locked/out" + std::string(extension)), previous);
+            handOver(dir, user);
+            ASSERT_EQ(chmod(dir.file("readonly" + std::string(extension)).c_str(), 0444), 0);
+            ASSERT_EQ(chmod(dir.file("locked/out" + std::string(extension)).c_str(), 0666), 0);
+            ASSERT_EQ(chmod(dir.file("locked").c_str(), 0555), 0);
+            const std::vector<std::string> before = entriesOf(dir.path);
+
+            RunResult run = maskforge(dir, {"in.png", output, "1"}, -1, user);
+            ASSERT_NE(run.exitStatus, 126) << "could not switch to an unprivileged user";
+            EXPECT_EQ(run.out, "Processing in.png (16x16)... saving " + output + " (16x16)... Failed to write!\n")
+                << c.name;
+            EXPECT_EQ(run.exitStatus, 0) << c.name;
+            EXPECT_EQ(readBytes(dir.file("readonly" + std::string(extension))), previous) << c.name;
+            EXPECT_EQ(readBytes(dir.file("locked/out" + std::string(extension))), previous) << c.name;
+            EXPECT_EQ(entriesOf(dir.file("locked")), std::vector<std::string>{"out" + std::string(extension)}) << c.name;
+            EXPECT_EQ(entriesOf(dir.file("folder" + std::string(extension))), std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(entriesOf(dir.path), before) << c.name;
+        }
+    }
+}
+
+TEST(SaveFaults, SymbolicLinksStayLinksAndTheirTargetsGetTheNewContent)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("assets").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("links").c_str(), 0755), 0);
+    const std::vector<uint32_t> sprite = noise(12 * 12, 9);
+    writeBytes(dir.file("assets/sprite.png"), encodePng(12, 12, sprite));
+    writeBytes(dir.file("assets/mask.png"), {'o', 'l', 'd'});
+    // Relative links resolve from the link's own directory, not the working one.
+    ASSERT_EQ(symlink("../assets/sprite.png", dir.file("links/sprite.png").c_str()), 0);
+    ASSERT_EQ(symlink("../assets/mask.png", dir.file("links/mask.png").c_str()), 0);
+    ASSERT_EQ(symlink("../assets/new.qoi", dir.file("links/dangling.qoi").c_str()), 0);
+
+    EXPECT_EQ(edgefill(dir, {"links/sprite.png"}).out, "Processing links/sprite.png ... saving ... OK\n");
+    expectFilledFrom(dir.file("assets/sprite.png"), sprite);
+
+    EXPECT_EQ(maskforge(dir, {"assets/sprite.png", "links/mask.png", "1"}).out,
+              "Processing assets/sprite.png (12x12)... saving links/mask.png (16x16)... OK\n");
+    EXPECT_EQ(decodeFile(dir.file("assets/mask.png")).width, 16);
+    // A dangling link names where the file is to be made.
+    EXPECT_EQ(maskforge(dir, {"assets/sprite.png", "links/dangling.qoi", "1"}).out,
+              "Processing assets/sprite.png (12x12)... saving links/dangling.qoi (16x16)... OK\n");
+    const Bytes made = readBytes(dir.file("assets/new.qoi"));
+    EXPECT_EQ(std::string(made.begin(), made.begin() + long(std::min<size_t>(4, made.size()))), "qoif");
+
+    for (const char* link : {"sprite.png", "mask.png", "dangling.qoi"})
+        EXPECT_TRUE(isSymlink(dir.file(std::string("links/") + link))) << link;
+    EXPECT_EQ(linkText(dir.file("links/sprite.png")), "../assets/sprite.png");
+    EXPECT_EQ(linkText(dir.file("links/mask.png")), "../assets/mask.png");
+    EXPECT_EQ(entriesOf(dir.file("links")), (std::vector<std::string>{"dangling.qoi", "mask.png", "sprite.png"}));
+    EXPECT_EQ(entriesOf(dir.file("assets")), (std::vector<std::string>{"mask.png", "new.qoi", "sprite.png"}));
+}
