@@ -39,10 +39,11 @@ FloatPlane resampled(const FloatPlane& coverage, float scale)
 
 bool isCovered(uint32_t pixel)
 {
-    unsigned s = (pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF);
-    float a = float(pixel >> 24);
-    float v = float(s) * (a / 255.0f) / 765.0f;
-    return v >= 0.5f;
+    // float(s) * (float(a) / 255) / 765 >= 0.5 in single precision gives the
+    // same answer as this exact test for every channel value (a test checks all
+    // of them); the integer form is cheaper and vectorises.
+    uint32_t s = (pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF);
+    return 2 * s * (pixel >> 24) >= 765u * 255u;
 }
 
 uint64_t scaledSide(uint64_t side, float scale)
