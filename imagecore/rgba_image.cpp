@@ -118,6 +118,12 @@ bool loadImage(RgbaImage& image, const char* path)
 
     int w = 0, h = 0, channelsInFile = 0;
     void* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channelsInFile, 4);
+    if (rgba && (w <= 0 || h <= 0)) {
+        // stb's PNM reader takes a header without digits as width or height 0;
+        // such a file holds no image, and no writer could store one.
+        free(rgba);
+        rgba = nullptr;
+    }
     if (rgba) {
         std::vector<uint8_t>().swap(file);
         adoptRgbaBytes(image, rgba, uint64_t(w), uint64_t(h));

@@ -36,7 +36,8 @@ uint8_t* toRgbaBytes(const RgbaImage& image);
 
 // Decodes the file at `path` (format recognised by content, never by name)
 // into `image` as 8-bit RGBA. A PNG whose chunk CRCs do not match is corrupt
-// and is refused. On false the image is left exactly as it was.
+// and is refused, as is a file that decodes to a zero width or height. On false
+// the image is left exactly as it was.
 bool loadImage(RgbaImage& image, const char* path);
 
 // Writes `image` to `path` as an 8-bit RGBA PNG. The file is encoded in memory

@@ -70,6 +70,8 @@ std::vector<Malformed> malformedFiles()
         {"declares-side-2^24+1.png", pngDeclaring((1u << 24) + 1, 1)},
         {"declares-2^31x1.png", pngDeclaring(0x80000000u, 1)},
         {"declares-0x8.png", pngDeclaring(0, 8)},
+        {"pnm-0x0.ppm", {'P', '6', '\n', '0', ' ', '0', '\n', '2', '5', '5', '\n'}},
+        {"pnm-without-digits.ppm", {'P', '6', 0xFF, 'G', '\n'}},
         {"qoi-magic.qoi", qoiHeaderWith(3, 'F')},
         {"qoi-zero-width.qoi", encodeQoi(0, 2, 4, 0, Bytes(16, 200))},
         {"qoi-zero-height.qoi", encodeQoi(2, 0, 4, 0, Bytes(16, 200))},
