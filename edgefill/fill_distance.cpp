@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <vector>
+
+#include "fill.h"
+#include "fill_neighbours.h"
+
+namespace {
+
+// Start of the row counters: one increment past it lands on 2^31, so a row
+// without a coloured pixel ends above every true distance.
+const uint32_t kNoColouredYet = 0x7FFFFFFF;
+
+// Entries ahead of the one being filled whose surroundings are fetched early.
+const size_t kPrefetchDistance = 64;
+
+struct ByKey {
+    bool operator()(const FillEntry& a, const FillEntry& b) const { return a.key < b.key; }
+};
+
+}  // namespace
+
+DistanceGrid measureDistances(const RgbaImage& image)
+{
+    DistanceGrid grid;
+    const uint64_t width = image.width;
+    const uint64_t height = image.height;
+    if (width == 0 || height == 0)
+        return grid;
+    grid.shift = rowStrideShift(width);
+    // Left uninitialised: the forward pass writes every cell that is ever read.
+    grid.cells.reset(new uint32_t[size_t(height << grid.shift)]);
+    const uint32_t* pixels = image.pixels.data();
+
+    // Along each row: forward, which also marks the coloured cells, then backward.
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + y * width;
+        uint32_t* cells = grid.cells.get() + (y << grid.shift);
+        uint32_t counter = kNoColouredYet;
+        for (uint64_t x = 0; x < width; ++x) {
+            if (row[x] >> 24) {
+                counter = 0;
+                cells[x] = 0;
+            } else {
+                cells[x] = ++counter;
+                ++grid.transparentCount;
+            }
+        }
+        counter = kNoColouredYet;
+        for (uint64_t x = width; x-- > 0;) {
+            if (cells[x] == 0)
+                counter = 0;
+            else
+                cells[x] = std::min(cells[x], ++counter);
+        }
+    }
+
+    // Down and then up each column. Columns are independent, so they advance
+    // together a row at a time, which keeps the walk in memory order.
+    const uint64_t stride = uint64_t(1) << grid.shift;
+    for (uint64_t y = 1; y < height; ++y) {
+        const uint32_t* above = grid.cells.get() + (y - 1) * stride;
+        uint32_t* cells = grid.cells.get() + y * stride;
+        for (uint64_t x = 0; x < width; ++x)
+            cells[x] = std::min(cells[x], above[x] + 1);
+    }
+    for (uint64_t y = height - 1; y-- > 0;) {
+        const uint32_t* below = grid.cells.get() + (y + 1) * stride;
+        uint32_t* cells = grid.cells.get() + y * stride;
+        for (uint64_t x = 0; x < width; ++x)
+            cells[x] = std::min(cells[x], below[x] + 1);
+    }
+    return grid;
+}
+
+void fillByDistance(RgbaImage& image)
+{
+    DistanceGrid grid = measureDistances(image);
+    // Nothing to fill, or nothing to take a colour from.
+    if (grid.transparentCount == 0 || grid.transparentCount == image.width * image.height)
+        return;
+
+    std::vector<FillEntry> entries;
+    entries.reserve(grid.transparentCount);
+    for (uint64_t y = 0; y < image.height; ++y) {
+        const uint32_t* cells = grid.cells.get() + (y << grid.shift);
+        for (uint64_t x = 0; x < image.width; ++x)
+            if (cells[x])
+                entries.push_back({x, y, cells[x]});
+    }
+    std::sort(entries.begin(), entries.end(), ByKey());
+
+    const FillGeometry g = makeFillGeometry(image.width, image.height, grid.shift);
+    uint32_t* cells = grid.cells.get();
+    uint32_t* pixels = image.pixels.data();
+    for (size_t i = 0, n = entries.size(); i < n; ++i) {
+        if (i + kPrefetchDistance < n)
+            prefetchAround(g, cells, pixels, entries[i + kPrefetchDistance].x, entries[i + kPrefetchDistance].y);
+        const FillEntry& entry = entries[i];
+        NeighbourSum sum;
+        forEachNeighbour(g, entry.x, entry.y, [&](uint64_t, uint64_t, size_t cell, size_t pixel) {
+            addNeighbour(sum, pixels[pixel], cells[cell] == 0);
+        });
+        cells[(entry.y << g.shift) | entry.x] = 0;
+        pixels[entry.y * image.width + entry.x] = averageColour(sum);
+    }
+}

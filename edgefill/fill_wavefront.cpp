@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "fill.h"
+#include "fill_neighbours.h"
+
+namespace {
+
+// Entries ahead of the one in hand whose surroundings are fetched early.
+const size_t kPrefetchDistance = 16;
+
+struct ByKey {
+    bool operator()(const FillEntry& a, const FillEntry& b) const { return a.key < b.key; }
+};
+
+// Coloured neighbours of (x, y) by the grid (1 = coloured, 0 = transparent).
+uint64_t countColoured(const FillGeometry& g, const uint8_t* coloured, uint64_t x, uint64_t y)
+{
+    uint64_t count = 0;
+    forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t cell, size_t) { count += coloured[cell]; });
+    return count;
+}
+
+}  // namespace
+
+void fillByWavefront(RgbaImage& image)
+{
+    const uint64_t width = image.width;
+    const uint64_t height = image.height;
+    if (width == 0 || height == 0)
+        return;
+    const FillGeometry g = makeFillGeometry(width, height, rowStrideShift(width));
+    uint32_t* pixels = image.pixels.data();
+
+    // Left uninitialised: the scan writes every cell that is ever read.
+    std::unique_ptr<uint8_t[]> grid(new uint8_t[size_t(height << g.shift)]);
+    uint8_t* coloured = grid.get();
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + y * width;
+        uint8_t* cells = coloured + (y << g.shift);
+        for (uint64_t x = 0; x < width; ++x)
+            cells[x] = (row[x] >> 24) != 0;
+    }
+
+    // Before any fill the grid says exactly which pixels have non-zero alpha.
+    std::vector<FillEntry> next;
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* cells = coloured + (y << g.shift);
+        for (uint64_t x = 0; x < width; ++x) {
+            if (cells[x])
+                continue;
+            uint64_t count = countColoured(g, coloured, x, y);
+            if (count)
+                next.push_back({x, y, count});
+        }
+    }
+
+    std::vector<FillEntry> current;
+    std::vector<FillEntry> candidates;
+    while (!next.empty()) {
+        std::sort(next.begin(), next.end(), ByKey());
+        std::swap(next, current);
+
+        // Largest key first; an entry may repeat a pixel already filled.
+        while (!current.empty()) {
+            if (current.size() > kPrefetchDistance) {
+                const FillEntry& ahead = current[current.size() - 1 - kPrefetchDistance];
+                prefetchAround(g, coloured, pixels, ahead.x, ahead.y);
+            }
+            const FillEntry entry = current.back();
+            current.pop_back();
+            const size_t cell = size_t((entry.y << g.shift) | entry.x);
+            if (coloured[cell])
+                continue;
+            NeighbourSum sum;
+            forEachNeighbour(g, entry.x, entry.y, [&](uint64_t nx, uint64_t ny, size_t ncell, size_t npixel) {
+                uint32_t isColoured = coloured[ncell];
+                addNeighbour(sum, pixels[npixel], isColoured);
+                if (!isColoured)
+                    candidates.push_back({nx, ny, 0});
+            });
+            coloured[cell] = 1;
+            pixels[entry.y * width + entry.x] = averageColour(sum);
+        }
+
+        while (!candidates.empty()) {
+            if (candidates.size() > kPrefetchDistance) {
+                const FillEntry& ahead = candidates[candidates.size() - 1 - kPrefetchDistance];
+                prefetchRows(coloured + ((ahead.y << g.shift) | ahead.x), size_t(1) << g.shift);
+            }
+            const FillEntry candidate = candidates.back();
+            candidates.pop_back();
+            if (coloured[(candidate.y << g.shift) | candidate.x])
+                continue;
+            next.push_back({candidate.x, candidate.y, countColoured(g, coloured, candidate.x, candidate.y)});
+        }
+    }
+}
