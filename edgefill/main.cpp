@@ -1,0 +1,25 @@
+// edgefill - gives the fully transparent pixels of images the colour of their
+// surroundings, rewriting each named file in place as an 8-bit RGBA PNG.
+#include <cstdio>
+#include <cstring>
+
+#include "fill_file.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printf("Usage: ./edgefill [--fast] file1.png [fileX.png ...]\n");
+        printf("Warning: Modifies files in place!\n");
+        return 2;
+    }
+    // The option counts only as the exact first argument; anywhere else it is a path.
+    int first = 1;
+    FillMode mode = FillMode::wavefront;
+    if (strcmp(argv[1], "--fast") == 0) {
+        mode = FillMode::distance;
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i)
+        processFile(argv[i], mode);
+    return 0;
+}
