@@ -18,6 +18,7 @@ struct GaussKernel {
 
 // Builds the normalised 2r + 1 tap kernel for radius r >= 1 and `sigma`
 // (0.0 stands for sigma = radius; a negative sigma acts as its absolute value).
+// A radius below 1 gives the one-tap identity kernel. Costs 2r + 1 floats.
 GaussKernel makeGaussKernel(int32_t radius, float sigma);
 
 // Boundary rule for position p along a side of n > 0 cells: reflects about the
@@ -27,11 +28,14 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma);
 int64_t mirrorIndex(int64_t p, int64_t n);
 
 // Convolves rows with `horizontal`, then columns with `vertical` (each with at
-// least one tap). `destination` must already have the source's size; each of
-// its cells is written once. A source with no cells leaves it untouched.
+// least one tap); taps past an edge are placed by mirrorIndex, so any tap count
+// is safe. `destination` must already have the source's size; each of its cells
+// is written once. A source with no cells leaves it untouched. Allocates one
+// temporary plane and buffers of side + tap count; may throw std::bad_alloc.
 void convolveSeparable(const FloatPlane& source, FloatPlane& destination,
                        const GaussKernel& horizontal, const GaussKernel& vertical);
 
 // Blurs `source` into `destination` (pre-sized like the source) with the kernel
-// of `radius` (>= 1) and `sigma`. May throw std::bad_alloc.
+// of `radius` and `sigma`; a radius below 1 copies the source unchanged.
+// May throw std::bad_alloc.
 void gaussianBlur(const FloatPlane& source, FloatPlane& destination, int32_t radius, float sigma);
