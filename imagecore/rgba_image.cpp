@@ -12,6 +12,7 @@
 #endif
 
 #include "png_crc.h"
+#include "pnm_header.h"
 #include "safe_file.h"
 
 namespace {
@@ -39,6 +40,18 @@ void adoptRgbaBytes(RgbaImage& image, void* buffer, uint64_t w, uint64_t h)
     uint32_t* out = image.pixels.data();
     for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
         out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// A 16-bit PNM's samples are big-endian: the first byte of each is its high
+// byte. Grey is copied into red, green and blue; alpha is 255.
+void adoptPnm16Samples(RgbaImage& image, const std::vector<uint8_t>& file, const PnmHeader& header)
+{
+    setSize(image, header.width, header.height);
+    const uint8_t* b = file.data() + header.samplesOffset;
+    uint32_t* out = image.pixels.data();
+    for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 2 * header.channels)
+        out[i] = header.channels == 3 ? uint32_t(b[0]) | uint32_t(b[2]) << 8 | uint32_t(b[4]) << 16 | 0xFF000000u
+                                      : uint32_t(b[0]) * 0x010101u | 0xFF000000u;
 }
 
 bool hasZeroSide(const RgbaImage& image)
@@ -116,11 +129,21 @@ bool loadImage(RgbaImage& image, const char* path)
     if (isPngSignature(file.data(), file.size()) && !pngChunksIntact(file.data(), file.size()))
         return false;
 
+    if (isPnmSignature(file.data(), file.size())) {
+        PnmHeader header;
+        if (!readPnmHeader(file.data(), file.size(), header))
+            return false;
+        if (header.bytesPerSample == 2) {
+            adoptPnm16Samples(image, file, header);  // see pnm_header.h for why not stb
+            return true;
+        }
+    }
+
     int w = 0, h = 0, channelsInFile = 0;
     void* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channelsInFile, 4);
     if (rgba && (w <= 0 || h <= 0)) {
-        // stb's PNM reader takes a header without digits as width or height 0;
-        // such a file holds no image, and no writer could store one.
+        // A decoder's answer with a zero side holds no image, and no writer
+        // could store one.
         free(rgba);
         rgba = nullptr;
     }

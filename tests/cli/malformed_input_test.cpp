@@ -72,6 +72,8 @@ std::vector<Malformed> malformedFiles()
         {"declares-0x8.png", pngDeclaring(0, 8)},
         {"pnm-0x0.ppm", {'P', '6', '\n', '0', ' ', '0', '\n', '2', '5', '5', '\n'}},
         {"pnm-without-digits.ppm", {'P', '6', 0xFF, 'G', '\n'}},
+        {"pnm-truncated.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3, 4, 5}},
+        {"pnm-width-overflows-int.pgm", {'P', '5', ' ', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', ' ', '1', ' ', '9', '\n', 0}},
         {"qoi-magic.qoi", qoiHeaderWith(3, 'F')},
         {"qoi-zero-width.qoi", encodeQoi(0, 2, 4, 0, Bytes(16, 200))},
         {"qoi-zero-height.qoi", encodeQoi(2, 0, 4, 0, Bytes(16, 200))},
