@@ -11,6 +11,7 @@
 #include <qoi.h>
 #endif
 
+#include "jpeg_tables.h"
 #include "png_crc.h"
 #include "pnm_header.h"
 #include "safe_file.h"
@@ -129,6 +130,8 @@ bool loadImage(RgbaImage& image, const char* path)
     if (isPngSignature(file.data(), file.size()) && !pngChunksIntact(file.data(), file.size()))
         return false;
 
+    if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
+        return false;
     if (isPnmSignature(file.data(), file.size())) {
         PnmHeader header;
         if (!readPnmHeader(file.data(), file.size(), header))

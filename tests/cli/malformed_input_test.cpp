@@ -43,6 +43,16 @@ Bytes qoiHeaderWith(size_t at, uint8_t value)
     return qoi;
 }
 
+// One DHT table whose 16 code-length counts are all 255: 4080 codes where a
+// table holds at most 256.
+Bytes jpegWithOversizedHuffmanTable()
+{
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x13, 0x00};
+    jpeg.insert(jpeg.end(), 16, 0xFF);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
 std::vector<Malformed> malformedFiles()
 {
     std::vector<uint32_t> pixels(8 * 8);
@@ -74,6 +84,7 @@ std::vector<Malformed> malformedFiles()
         {"pnm-without-digits.ppm", {'P', '6', 0xFF, 'G', '\n'}},
         {"pnm-truncated.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3, 4, 5}},
         {"pnm-width-overflows-int.pgm", {'P', '5', ' ', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', ' ', '1', ' ', '9', '\n', 0}},
+        {"jpeg-dht-4080-codes.jpg", jpegWithOversizedHuffmanTable()},
         {"qoi-magic.qoi", qoiHeaderWith(3, 'F')},
         {"qoi-zero-width.qoi", encodeQoi(0, 2, 4, 0, Bytes(16, 200))},
         {"qoi-zero-height.qoi", encodeQoi(2, 0, 4, 0, Bytes(16, 200))},

@@ -1,0 +1,19 @@
+// jpeg_tables.h - a check of a JPEG file's Huffman tables before stb_image
+// reads them.
+//
+// stb's JPEG reader sums the 16 code-length counts of a DHT table (up to
+// 16 x 255) and stores that many symbols into arrays of 256 entries without a
+// bound: a crafted file writes past them. A table can hold at most 256 codes,
+// so a file that declares more is corrupt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// True when `data` starts with the JPEG start-of-image marker.
+bool isJpegSignature(const uint8_t* data, size_t size);
+
+// False when any DHT segment, before or between scans, declares a table of
+// more than 256 codes. Markers are followed the way the decoder follows them:
+// segments by their length, entropy-coded data byte by byte to the next marker.
+bool jpegHuffmanTablesFit(const uint8_t* data, size_t size);
