@@ -1,0 +1,80 @@
+// loadImage on arbitrary file contents, in the build it is linked with (with or
+// without QOI). A file that loads has exactly width * height pixels and saves
+// as a PNG that loads back to the same pixels; a file that does not load
+// leaves the image as it was.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <stb_image.h>
+
+#include "fuzz_support.h"
+#include "jpeg_tables.h"
+#include "pnm_header.h"
+#include "rgba_image.h"
+
+namespace {
+
+// Images above this many pixels are skipped before decoding: a few bytes can
+// declare gigabytes, which only measures the allocator. The CLI tests cover
+// declared sizes beyond memory.
+const uint64_t kMaxFuzzPixels = uint64_t(1) << 16;
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+bool declaresTooManyPixels(const uint8_t* data, size_t size)
+{
+    // stbi_info has the header faults that the core guards loadImage against
+    // (pnm_header.h, jpeg_tables.h): such files go to loadImage unmeasured. A
+    // PNM that loads holds all its samples, so the input's size bounds it.
+    if (isPnmSignature(data, size) || (isJpegSignature(data, size) && !jpegHuffmanTablesFit(data, size)))
+        return false;
+    int w = 0, h = 0, channels = 0;
+    if (size <= INT32_MAX && stbi_info_from_memory(data, int(size), &w, &h, &channels) &&
+        uint64_t(w) * uint64_t(h) > kMaxFuzzPixels)
+        return true;
+    return size >= 12 && data[0] == 'q' && data[1] == 'o' && data[2] == 'i' && data[3] == 'f' &&
+           uint64_t(bigEndian32(data + 4)) * bigEndian32(data + 8) > kMaxFuzzPixels;
+}
+
+bool writeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = fwrite(data, 1, size, file) == size;
+    return fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (declaresTooManyPixels(data, size))
+        return 0;
+    const std::string input = scratchDirectory() + "/input";
+    const std::string output = scratchDirectory() + "/output.png";
+    FUZZ_CHECK(writeFile(input, data, size));
+
+    RgbaImage image;
+    image.width = 1;
+    image.height = 1;
+    image.pixels = {0x04030201u};
+    if (!loadImage(image, input.c_str())) {
+        FUZZ_CHECK(image.width == 1 && image.height == 1);
+        FUZZ_CHECK(image.pixels.size() == 1 && image.pixels[0] == 0x04030201u);
+        return 0;
+    }
+    FUZZ_CHECK(image.width > 0 && image.height > 0);
+    FUZZ_CHECK(image.width * image.height == image.pixels.size());
+
+    FUZZ_CHECK(savePng(image, output.c_str()));
+    RgbaImage back;
+    FUZZ_CHECK(loadImage(back, output.c_str()));
+    FUZZ_CHECK(back.width == image.width && back.height == image.height);
+    FUZZ_CHECK(back.pixels == image.pixels);
+    return 0;
+}

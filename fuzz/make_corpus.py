@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets: small valid files of every
+format the decoders know, and broken variants of them. Deterministic; run it
+again after changing it and commit the result.
+
+  corpus/load_image/  files for load_image_fuzzer and load_image_qoi_fuzzer
+  corpus/fill/        images for fill_wavefront_fuzzer and fill_distance_fuzzer
+  corpus/mask/        images with scale, radius and sigma for mask_fuzzer
+
+Files named regression-* are inputs that once failed a target; this script
+leaves them alone."""
+import os
+import random
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+rng = random.Random(4)
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# --- image files ---------------------------------------------------------
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def adam7(rows, width, pixel_bytes):
+    # The seven passes' sub-images, each row with its own filter byte; empty passes have none.
+    raw = b""
+    for x0, y0, dx, dy in ADAM7:
+        for y in range(y0, len(rows), dy):
+            row = b"".join(rows[y][x * pixel_bytes:(x + 1) * pixel_bytes] for x in range(x0, width, dx))
+            if row:
+                raw += b"\x00" + row
+    return raw
+
+
+def png(width, height, depth, colour, rows, extra=b"", interlace=0, filter_type=0):
+    raw = b"".join(bytes([filter_type]) + row for row in rows)
+    if interlace:
+        raw = adam7(rows, width, 4)  # 8-bit RGBA only
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def noise(count):
+    return bytes(rng.randrange(256) for _ in range(count))
+
+
+def qoi(width, height, channels, colourspace, body):
+    return b"qoif" + struct.pack(">IIBB", width, height, channels, colourspace) + body + bytes(7) + b"\x01"
+
+
+def qoi_body_mixed():
+    # One of each chunk kind: RGBA, RGB, INDEX, DIFF, LUMA, RUN.
+    return bytes([0xFF, 10, 20, 30, 40, 0xFE, 50, 60, 70, 0x00, 0x40 | 0x1B, 0x80 | 40, 0x88, 0xC0 | 5])
+
+
+def bmp(width, height, bits):
+    row = (width * bits // 8 + 3) & ~3
+    pixels = b"".join(noise(width * bits // 8) + bytes(row - width * bits // 8) for _ in range(height))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(pixels), 0, 0, 54) + info + pixels
+
+
+def tga(width, height, rle):
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10 if rle else 2, 0, 0, 0, 0, 0, width, height, 32, 8)
+    if not rle:
+        return header + noise(width * height * 4)
+    body = b""
+    left = width * height
+    while left:
+        n = min(left, rng.randrange(1, 9))
+        body += bytes([0x80 | (n - 1)]) + noise(4) if n > 1 else bytes([0]) + noise(4)
+        left -= n
+    return header + body
+
+
+def gif(width, height):
+    # 2-colour palette; LZW codes kept at 3 bits by a clear code before the table grows.
+    codes = []
+    for i in range(width * height):
+        if i % 2 == 0:
+            codes.append(4)
+        codes.append(rng.randrange(2))
+    codes.append(5)
+    bits, nbits = 0, 0
+    out = bytearray()
+    for code in codes:
+        bits |= code << nbits
+        nbits += 3
+        while nbits >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        out.append(bits)
+    blocks = b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255))
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\x00\x00\x00\xff\x80\x40" +
+            b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02" + blocks + b"\x00\x3b")
+
+
+def jpeg_grey8x8():
+    # Baseline, one component, DC and AC tables of a single 1-bit code each:
+    # the scan is DC difference 0, end of block.
+    quant = b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + bytes([1] * 64)
+    frame = b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 8, 8, 1) + b"\x01\x11\x00"
+    dc = b"\xff\xc4" + struct.pack(">H", 20) + b"\x00" + bytes([1] + [0] * 15) + b"\x00"
+    ac = b"\xff\xc4" + struct.pack(">H", 20) + b"\x10" + bytes([1] + [0] * 15) + b"\x00"
+    scan = b"\xff\xda" + struct.pack(">H", 8) + b"\x01\x01\x00\x00\x3f\x00"
+    return b"\xff\xd8" + quant + frame + dc + ac + scan + b"\x3f" + b"\xff\xd9"
+
+
+def hdr(width, height):
+    return (b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + b"-Y %d +X %d\n" % (height, width) +
+            noise(width * height * 4))
+
+
+def flipped(data, at):
+    data = bytearray(data)
+    data[at] ^= 0x10
+    return bytes(data)
+
+
+def load_corpus():
+    rgba = png(4, 3, 8, 6, [noise(16) for _ in range(3)])
+    files = {
+        "rgba8.png": rgba,
+        "rgb8-paeth.png": png(5, 2, 8, 2, [noise(15) for _ in range(2)], filter_type=4),
+        "grey1.png": png(9, 2, 1, 0, [noise(2) for _ in range(2)]),
+        "grey-alpha16.png": png(2, 2, 16, 4, [noise(8) for _ in range(2)]),
+        "palette-trns.png": png(3, 2, 8, 3, [bytes([0, 1, 2]), bytes([2, 1, 0])],
+                                chunk(b"PLTE", noise(9)) + chunk(b"tRNS", b"\x00\x80")),
+        "rgba8-interlaced.png": png(3, 3, 8, 6, [noise(12) for _ in range(3)], interlace=1),
+        "text-chunk.png": png(1, 1, 8, 6, [noise(4)], chunk(b"tEXt", b"Comment\x00seed")),
+        "truncated.png": rgba[:len(rgba) - 20],
+        "bad-crc.png": flipped(rgba, len(rgba) - 14),
+        "declares-huge.png": rgba[:16] + struct.pack(">II", 100000, 100000) + rgba[24:],
+        "rgba.qoi": qoi(2, 3, 4, 1, qoi_body_mixed()),
+        "rgb.qoi": qoi(3, 1, 3, 0, bytes([0xFE, 1, 2, 3, 0xC0 | 1])),
+        "qoi-bad-channels.qoi": qoi(1, 1, 2, 0, b"\xfe\x01\x02\x03"),
+        "qoi-too-large.qoi": qoi(20000, 20000, 4, 0, b""),
+        "bgr24.bmp": bmp(3, 2, 24),
+        "bgra32.bmp": bmp(2, 2, 32),
+        "rgba.tga": tga(3, 2, False),
+        "rgba-rle.tga": tga(5, 3, True),
+        "two-colour.gif": gif(4, 3),
+        "grey.pgm": b"P5\n3 2\n255\n" + noise(6),
+        "rgb.ppm": b"P6 2 2 255\n" + noise(12),
+        "rgb16.ppm": b"P6\n# comment\n1 1\n65535\n" + noise(6),
+        "flat.hdr": hdr(2, 2),
+        "grey8x8.jpg": jpeg_grey8x8(),
+        "empty": b"",
+        "random": noise(64),
+    }
+    for name, data in files.items():
+        write("load_image", name, data)
+
+
+# --- in-memory images: width, height, then R, G, B, A per pixel -----------
+
+def image(width, height, pixels):
+    return bytes([width, height]) + b"".join(bytes(p) for p in pixels)
+
+
+def sprite(width, height, opaque_share):
+    return [(rng.randrange(256), rng.randrange(256), rng.randrange(256),
+             rng.randrange(1, 256) if rng.random() < opaque_share else 0) for _ in range(width * height)]
+
+
+def fill_corpus():
+    files = {
+        "one-row.bin": image(3, 1, [(10, 20, 30, 255), (0, 0, 0, 0), (41, 0, 0, 128)]),
+        "two-ends.bin": image(5, 1, [(100, 0, 0, 255)] + [(0, 0, 0, 0)] * 3 + [(0, 0, 200, 255)]),
+        "top-row.bin": image(3, 3, [(90, 0, 0, 255), (0, 90, 0, 255), (0, 0, 90, 255)] + [(0, 0, 0, 0)] * 6),
+        "corner.bin": image(3, 2, [(0, 0, 0, 0), (0, 0, 0, 0), (7, 8, 9, 1)] + [(5, 5, 5, 0)] * 3),
+        "centre-dot.bin": image(9, 9, [(200, 100, 50, 255) if i == 40 else (1, 2, 3, 0) for i in range(81)]),
+        "all-transparent.bin": image(4, 4, [(9, 9, 9, 0)] * 16),
+        "all-opaque.bin": image(4, 2, sprite(4, 2, 1.0)),
+        "column.bin": image(1, 7, [(0, 0, 0, 0)] * 3 + [(60, 70, 80, 255)] + [(0, 0, 0, 0)] * 3),
+        "sparse-32.bin": image(32, 32, sprite(32, 32, 0.05)),
+        "dense-24.bin": image(24, 24, sprite(24, 24, 0.6)),
+        "no-pixels.bin": image(0, 5, []),
+    }
+    for name, data in files.items():
+        write("fill", name, data)
+
+
+def mask_input(width, height, scale, radius, sigma, pixels):
+    return (bytes([width, height]) + struct.pack("<f", scale) + bytes([radius]) + struct.pack("<f", sigma) +
+            b"".join(bytes(p) for p in pixels))
+
+
+def mask_corpus():
+    half = [(250, 250, 250, 255) if i % 16 < 8 else (250, 250, 250, 0) for i in range(16 * 8)]
+    blob = [(255, 255, 255, 255) if (x - 10) ** 2 + (y - 7) ** 2 < 30 else (0, 0, 0, 0)
+            for y in range(15) for x in range(21)]
+    files = {
+        "half-scale1.bin": mask_input(16, 8, 1.0, 0, 0.0, half),
+        "half-default.bin": mask_input(16, 8, 0.5, 0, 0.0, half),
+        "blob-blur.bin": mask_input(21, 15, 1.0, 3, 0.0, blob),
+        "blob-up-blur-sigma.bin": mask_input(21, 15, 2.5, 5, 1.5, blob),
+        "blob-down.bin": mask_input(21, 15, 0.21, 1, 0.0, blob),
+        "radius-beyond-sides.bin": mask_input(3, 2, 1.0, 64, 0.0, sprite(3, 2, 0.5)),
+        "sigma-nan.bin": mask_input(5, 5, 1.0, 2, float("nan"), sprite(5, 5, 0.5)),
+        "sigma-negative.bin": mask_input(6, 4, 1.5, 2, -0.75, sprite(6, 4, 0.7)),
+        "scale-zero.bin": mask_input(7, 7, 0.0, 1, 0.0, sprite(7, 7, 0.5)),
+        "side-one.bin": mask_input(1, 9, 0.5, 0, 0.0, sprite(1, 9, 0.9)),
+        "mostly-covered.bin": mask_input(30, 20, 1.3, 4, 2.0,
+                                         [(255, 255, 255, 255)] * 500 + [(0, 0, 0, 0)] * 100),
+    }
+    for name, data in files.items():
+        write("mask", name, data)
+
+
+if __name__ == "__main__":
+    load_corpus()
+    fill_corpus()
+    mask_corpus()
