@@ -17,7 +17,7 @@
 
 #include "rgba_image.h"
 
-// A pixel position with the key its list is sorted by (unstable, key alone).
+// A pixel position with the key its list is sorted by (ascending; ties in any order).
 struct FillEntry {
     uint64_t x;
     uint64_t y;

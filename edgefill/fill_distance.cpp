@@ -13,10 +13,6 @@ const uint32_t kNoColouredYet = 0x7FFFFFFF;
 // Entries ahead of the one being filled whose surroundings are fetched early.
 const size_t kPrefetchDistance = 64;
 
-struct ByKey {
-    bool operator()(const FillEntry& a, const FillEntry& b) const { return a.key < b.key; }
-};
-
 }  // namespace
 
 DistanceGrid measureDistances(const RgbaImage& image)
@@ -79,15 +75,32 @@ void fillByDistance(RgbaImage& image)
     if (grid.transparentCount == 0 || grid.transparentCount == image.width * image.height)
         return;
 
-    std::vector<FillEntry> entries;
-    entries.reserve(grid.transparentCount);
+    // Gather and sort in one: a count of each distance gives every key its slot
+    // range, and a second walk in row order places each entry in its range. The
+    // list is sorted by key ascending with ties in row order, which keeps the
+    // fill walking memory in order instead of scattering across the image.
+    std::vector<uint64_t> slot;
+    for (uint64_t y = 0; y < image.height; ++y) {
+        const uint32_t* cells = grid.cells.get() + (y << grid.shift);
+        for (uint64_t x = 0; x < image.width; ++x) {
+            if (cells[x] >= slot.size())
+                slot.resize(size_t(cells[x]) + 1);
+            ++slot[cells[x]];
+        }
+    }
+    uint64_t start = 0;
+    for (uint64_t key = 1; key < slot.size(); ++key) {
+        uint64_t count = slot[key];
+        slot[key] = start;
+        start += count;
+    }
+    std::vector<FillEntry> entries(grid.transparentCount);
     for (uint64_t y = 0; y < image.height; ++y) {
         const uint32_t* cells = grid.cells.get() + (y << grid.shift);
         for (uint64_t x = 0; x < image.width; ++x)
             if (cells[x])
-                entries.push_back({x, y, cells[x]});
+                entries[slot[cells[x]]++] = {x, y, cells[x]};
     }
-    std::sort(entries.begin(), entries.end(), ByKey());
 
     const FillGeometry g = makeFillGeometry(image.width, image.height, grid.shift);
     uint32_t* cells = grid.cells.get();

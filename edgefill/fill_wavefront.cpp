@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "fill.h"
@@ -11,9 +9,25 @@ namespace {
 // Entries ahead of the one in hand whose surroundings are fetched early.
 const size_t kPrefetchDistance = 16;
 
-struct ByKey {
-    bool operator()(const FillEntry& a, const FillEntry& b) const { return a.key < b.key; }
-};
+// Keys are counts of coloured neighbours, 1 to 8.
+const uint64_t kMaxKey = 8;
+
+// Moves the entries of `next` into `current` (empty, its storage kept from the
+// last wave) sorted by key ascending, ties in list order, and leaves `next`
+// empty with its storage kept. A counting sort: linear, and pixels listed
+// near each other stay near each other, so the fill walks memory in order.
+void sortWave(std::vector<FillEntry>& next, std::vector<FillEntry>& current)
+{
+    uint64_t slot[kMaxKey + 2] = {};
+    for (const FillEntry& entry : next)
+        ++slot[entry.key + 1];
+    for (uint64_t key = 1; key <= kMaxKey + 1; ++key)
+        slot[key] += slot[key - 1];
+    current.resize(next.size());
+    for (const FillEntry& entry : next)
+        current[slot[entry.key]++] = entry;
+    next.clear();
+}
 
 // Coloured neighbours of (x, y) by the grid (1 = coloured, 0 = transparent).
 uint64_t countColoured(const FillGeometry& g, const uint8_t* coloured, uint64_t x, uint64_t y)
@@ -60,8 +74,7 @@ void fillByWavefront(RgbaImage& image)
     std::vector<FillEntry> current;
     std::vector<FillEntry> candidates;
     while (!next.empty()) {
-        std::sort(next.begin(), next.end(), ByKey());
-        std::swap(next, current);
+        sortWave(next, current);
 
         // Largest key first; an entry may repeat a pixel already filled.
         while (!current.empty()) {
