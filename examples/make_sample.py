@@ -5,6 +5,8 @@
                                        anti-aliased onto transparent black
     make_sample.py --rgb IN.png OUT.png  writes IN's red, green and blue with
                                        alpha dropped (IN: 8-bit RGBA PNG)
+    make_sample.py --alpha IN.png OUT.png  writes IN's alpha as grey levels, so
+                                       a mask shows on any page background
 
 Standard library only, so it runs wherever python3 does.
 """
@@ -112,10 +114,18 @@ def drop_alpha(source, target):
     write_png(target, width, height, 3, [bytes(b for i, b in enumerate(row) if i % 4 != 3) for row in rows])
 
 
+def alpha_as_grey(source, target):
+    width, height, rows = read_rgba_png(source)
+    write_png(target, width, height, 3, [bytes(b for i, b in enumerate(row) if i % 4 == 3 for _ in range(3))
+                                         for row in rows])
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 2:
         make_sprite(sys.argv[1])
     elif len(sys.argv) == 4 and sys.argv[1] == "--rgb":
         drop_alpha(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "--alpha":
+        alpha_as_grey(sys.argv[2], sys.argv[3])
     else:
         sys.exit(__doc__)
