@@ -12,14 +12,15 @@ bool isStandalone(uint8_t marker)
     return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
 }
 
-// `length` stops at the end of the file; the decoder reads what lies beyond
-// as zeros, so a cut-off table counts the codes it has.
-bool tablesFit(const uint8_t* segment, size_t length)
+// The decoder reads each table's 17 header bytes whatever the segment's
+// length says, so the counts of a table that starts inside the segment may lie
+// beyond it (up to `readable`, the end of the file; past that it reads zeros).
+bool tablesFit(const uint8_t* segment, size_t length, size_t readable)
 {
     size_t pos = 0;
     while (pos < length) {
         size_t codes = 0;
-        for (size_t i = pos + 1; i <= pos + 16 && i < length; ++i)
+        for (size_t i = pos + 1; i <= pos + 16 && i < readable; ++i)
             codes += segment[i];
         if (codes > kMaxCodesPerTable)
             return false;
@@ -28,16 +29,26 @@ bool tablesFit(const uint8_t* segment, size_t length)
     return true;
 }
 
+// Just past the start-of-image marker, or 0 when there is none. Like any
+// marker it may follow fill bytes (0xFF), which the decoder skips.
+size_t afterStartOfImage(const uint8_t* data, size_t size)
+{
+    size_t pos = 0;
+    while (pos < size && data[pos] == 0xFF)
+        ++pos;
+    return pos > 0 && pos < size && data[pos] == 0xD8 ? pos + 1 : 0;
+}
+
 }  // namespace
 
 bool isJpegSignature(const uint8_t* data, size_t size)
 {
-    return size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+    return afterStartOfImage(data, size) != 0;
 }
 
 bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
 {
-    size_t pos = 2;
+    size_t pos = afterStartOfImage(data, size);
     while (pos + 1 < size) {
         if (data[pos] != 0xFF || data[pos + 1] == 0xFF) {
             ++pos;  // entropy-coded data, or fill bytes before a marker
@@ -54,7 +65,7 @@ bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
         size_t available = size - pos - 2;
         if (length < 2)
             return false;
-        if (marker == kMarkerDht && !tablesFit(data + pos + 4, (length < available ? length : available) - 2))
+        if (marker == kMarkerDht && !tablesFit(data + pos + 4, length - 2, available - 2))
             return false;
         pos += 2 + length;
     }

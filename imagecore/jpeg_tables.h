@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// True when `data` starts with the JPEG start-of-image marker.
+// True when `data` starts with the JPEG start-of-image marker (after any fill bytes).
 bool isJpegSignature(const uint8_t* data, size_t size);
 
 // False when any DHT segment, before or between scans, declares a table of
