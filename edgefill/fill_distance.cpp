@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "fill.h"
@@ -9,6 +10,9 @@ namespace {
 // Start of the row counters: one increment past it lands on 2^31, so a row
 // without a coloured pixel ends above every true distance.
 const uint32_t kNoColouredYet = 0x7FFFFFFF;
+
+// Alpha of a filled pixel until the fill ends; any non-zero value would do.
+const uint32_t kFilledWhileFilling = 0xFF000000u;
 
 // Entries ahead of the one being filled whose surroundings are fetched early.
 const size_t kPrefetchDistance = 64;
@@ -94,7 +98,11 @@ void fillByDistance(RgbaImage& image)
         slot[key] = start;
         start += count;
     }
-    std::vector<FillEntry> entries(grid.transparentCount);
+    // Allocated once at its final size and left uninitialised: the placement
+    // below writes every entry, and zeroing them first would cost a pass over
+    // 24 bytes for each transparent pixel.
+    const size_t entryCount = size_t(grid.transparentCount);
+    std::unique_ptr<FillEntry[]> entries(new FillEntry[entryCount]);
     for (uint64_t y = 0; y < image.height; ++y) {
         const uint32_t* cells = grid.cells.get() + (y << grid.shift);
         for (uint64_t x = 0; x < image.width; ++x)
@@ -102,18 +110,32 @@ void fillByDistance(RgbaImage& image)
                 entries[slot[cells[x]]++] = {x, y, cells[x]};
     }
 
+    // While the fill runs, a filled pixel carries alpha 255, so "coloured" is
+    // read from the pixel itself: one array to fetch per neighbour instead of
+    // the grid and the pixels, which matters because each distance sweeps the
+    // whole image. The grid still marks every filled pixel, and the last pass
+    // gives those their alpha 0 back. A transparent pixel's own colour is never
+    // read, since it has alpha 0 until its turn.
     const FillGeometry g = makeFillGeometry(image.width, image.height, grid.shift);
-    uint32_t* cells = grid.cells.get();
     uint32_t* pixels = image.pixels.data();
-    for (size_t i = 0, n = entries.size(); i < n; ++i) {
-        if (i + kPrefetchDistance < n)
-            prefetchAround(g, cells, pixels, entries[i + kPrefetchDistance].x, entries[i + kPrefetchDistance].y);
+    for (size_t i = 0, n = entryCount; i < n; ++i) {
+        if (i + kPrefetchDistance < n) {
+            const FillEntry& ahead = entries[i + kPrefetchDistance];
+            prefetchRows(pixels + (ahead.y * image.width + ahead.x), sizeof(uint32_t) * image.width);
+        }
         const FillEntry& entry = entries[i];
         NeighbourSum sum;
-        forEachNeighbour(g, entry.x, entry.y, [&](uint64_t, uint64_t, size_t cell, size_t pixel) {
-            addNeighbour(sum, pixels[pixel], cells[cell] == 0);
+        forEachNeighbour(g, entry.x, entry.y, [&](uint64_t, uint64_t, size_t, size_t pixel) {
+            uint32_t neighbour = pixels[pixel];
+            addNeighbour(sum, neighbour, (neighbour >> 24) != 0);
         });
-        cells[(entry.y << g.shift) | entry.x] = 0;
-        pixels[entry.y * image.width + entry.x] = averageColour(sum);
+        pixels[entry.y * image.width + entry.x] = averageColour(sum) | kFilledWhileFilling;
+    }
+    for (uint64_t y = 0; y < image.height; ++y) {
+        const uint32_t* cells = grid.cells.get() + (y << grid.shift);
+        uint32_t* row = pixels + y * image.width;
+        for (uint64_t x = 0; x < image.width; ++x)
+            if (cells[x])
+                row[x] &= 0x00FFFFFFu;
     }
 }
