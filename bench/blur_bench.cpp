@@ -8,6 +8,7 @@
 
 #include "float_plane.h"
 #include "gaussian_blur.h"
+#include "reference_convolve.h"
 
 namespace {
 
@@ -28,23 +29,7 @@ FloatPlane randomPlane(uint64_t side)
 void referenceBlur(const FloatPlane& source, FloatPlane& destination, int32_t radius, float sigma)
 {
     const GaussKernel kernel = makeGaussKernel(radius, sigma);
-    const int64_t w = int64_t(source.width), h = int64_t(source.height), c = kernel.tapCount / 2;
-    FloatPlane temporary;
-    resizePlane(temporary, source.width, source.height);
-    for (int64_t y = 0; y < h; ++y)
-        for (int64_t x = 0; x < w; ++x) {
-            float sum = 0.0f;
-            for (int64_t t = 0; t < kernel.tapCount; ++t)
-                sum = sum + source.cells[size_t(y * w + mirrorIndex(x + c - t, w))] * kernel.weights[size_t(t)];
-            temporary.cells[size_t(y * w + x)] = sum;
-        }
-    for (int64_t y = 0; y < h; ++y)
-        for (int64_t x = 0; x < w; ++x) {
-            float sum = 0.0f;
-            for (int64_t t = 0; t < kernel.tapCount; ++t)
-                sum = sum + temporary.cells[size_t(mirrorIndex(y + c - t, h) * w + x)] * kernel.weights[size_t(t)];
-            destination.cells[size_t(y * w + x)] = sum;
-        }
+    destination = referenceConvolve(source, kernel, kernel);
 }
 
 template <void (*Blur)(const FloatPlane&, FloatPlane&, int32_t, float)>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "rgba_image.h"
+#include "image_of.h"
 #include "test_support.h"
 
 namespace {
@@ -19,15 +20,6 @@ std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
     for (uint32_t& p : pixels)
         p = uint32_t(random());
     return pixels;
-}
-
-RgbaImage imageOf(uint64_t width, uint64_t height, std::vector<uint32_t> pixels)
-{
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels = std::move(pixels);
-    return image;
 }
 
 RgbaImage loaded(const std::string& path)

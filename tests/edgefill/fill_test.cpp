@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fill.h"
+#include "image_of.h"
 #include "test_support.h"
 
 namespace {
@@ -26,15 +27,6 @@ void PrintTo(const NamedFill& f, std::ostream* os)
 }
 
 const NamedFill kFills[] = {{"wavefront", fillByWavefront}, {"distance", fillByDistance}};
-
-RgbaImage makeImage(uint64_t width, uint64_t height, std::vector<uint32_t> pixels)
-{
-    RgbaImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels = std::move(pixels);
-    return image;
-}
 
 uint32_t channel(uint32_t pixel, int c)
 {
@@ -72,7 +64,7 @@ TEST_P(BothFills, FixedResults)
          {rgba(9, 8, 7, 0), rgba(9, 8, 7, 1), rgba(9, 8, 7, 0), rgba(9, 8, 7, 0)}},
     };
     for (const FixedCase& c : cases) {
-        RgbaImage image = makeImage(c.width, c.height, c.before);
+        RgbaImage image = imageOf(c.width, c.height, c.before);
         GetParam().fill(image);
         EXPECT_EQ(image.pixels, c.after) << c.what;
     }
@@ -94,7 +86,7 @@ TEST_P(BothFills, LeavesImagesWithNothingToDoUnchanged)
         {"zero width", 0, 6, {}, {}},
     };
     for (const FixedCase& c : cases) {
-        RgbaImage image = makeImage(c.width, c.height, c.before);
+        RgbaImage image = imageOf(c.width, c.height, c.before);
         GetParam().fill(image);
         EXPECT_EQ(image.pixels, c.after) << c.what;
         EXPECT_EQ(image.width, c.width) << c.what;
@@ -119,7 +111,7 @@ RgbaImage randomImage(const RandomCase& c, uint32_t hidden)
             p = (random() & 0x00FFFFFF) | (1 + random() % 255) << 24;
     if (c.colouredShare == 0)
         pixels[random() % pixels.size()] = (random() & 0x00FFFFFF) | 0xFF000000;
-    return makeImage(c.width, c.height, pixels);
+    return imageOf(c.width, c.height, pixels);
 }
 
 TEST_P(BothFills, PropertiesOnRandomImages)
@@ -177,7 +169,7 @@ TEST_P(BothFills, PropertiesOnRandomImages)
 // The sides have key 2 yet average three neighbours, the centre among them.
 TEST(Wavefront, MoreColouredNeighboursFirstWithinAWave)
 {
-    RgbaImage image = makeImage(3, 3, {rgba(90, 0, 0, 255), rgba(0, 90, 0, 255), rgba(0, 0, 90, 255), 0, 0, 0, 0, 0, 0});
+    RgbaImage image = imageOf(3, 3, {rgba(90, 0, 0, 255), rgba(0, 90, 0, 255), rgba(0, 0, 90, 255), 0, 0, 0, 0, 0, 0});
     fillByWavefront(image);
     const std::vector<uint32_t> expected = {
         rgba(90, 0, 0, 255),  rgba(0, 90, 0, 255),  rgba(0, 0, 90, 255),  //
