@@ -11,64 +11,23 @@
 Standard library only, so it runs wherever python3 does.
 """
 import math
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import pngio  # scripts/pngio.py, through the path above whatever the working directory
 
 SIDE = 96
 SUPERSAMPLE = 4  # 4 x 4 samples per pixel give the edge its anti-aliasing
-
-
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
-def write_png(path, width, height, channels, rows):
-    """rows: one bytes object per row, channels (3 or 4) bytes per pixel."""
-    colour_type = {3: 2, 4: 6}[channels]
-    raw = b"".join(b"\0" + row for row in rows)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
+LEVEL = 9  # best compression: these pictures are committed and shown in the README
 
 
 def read_rgba_png(path):
-    """Decodes an 8-bit RGBA, non-interlaced PNG (what edgefill writes)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(path + ": not a PNG")
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if (depth, colour_type, interlace) != (8, 6, 0):
-                sys.exit(path + ": not an 8-bit RGBA PNG")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride, rows, prior = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, up_left = prior[i], (prior[i - 4] if i >= 4 else 0)
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 255
-        rows.append(bytes(line))
-        prior = line
+    """Decodes an 8-bit RGBA, non-interlaced PNG (what edgefill writes), or exits saying why not."""
+    try:
+        width, height, _, _, rows = pngio.read_png(path, (pngio.RGBA,))
+    except ValueError as error:
+        sys.exit(str(error))
     return width, height, rows
 
 
@@ -106,18 +65,19 @@ def make_sprite(path):
             # Transparent pixels are black, as most paint programs save them.
             row += bytes(star_colour(x, y) + [alpha]) if alpha else bytes(4)
         rows.append(bytes(row))
-    write_png(path, SIDE, SIDE, 4, rows)
+    pngio.write_png(path, SIDE, SIDE, pngio.RGBA, rows, LEVEL)
 
 
 def drop_alpha(source, target):
     width, height, rows = read_rgba_png(source)
-    write_png(target, width, height, 3, [bytes(b for i, b in enumerate(row) if i % 4 != 3) for row in rows])
+    pngio.write_png(target, width, height, pngio.RGB,
+                    [bytes(b for i, b in enumerate(row) if i % 4 != 3) for row in rows], LEVEL)
 
 
 def alpha_as_grey(source, target):
     width, height, rows = read_rgba_png(source)
-    write_png(target, width, height, 3, [bytes(b for i, b in enumerate(row) if i % 4 == 3 for _ in range(3))
-                                         for row in rows])
+    pngio.write_png(target, width, height, pngio.RGB,
+                    [bytes(b for i, b in enumerate(row) if i % 4 == 3 for _ in range(3)) for row in rows], LEVEL)
 
 
 if __name__ == "__main__":

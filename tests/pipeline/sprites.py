@@ -10,67 +10,16 @@
 """
 import os
 import random
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import pngio  # scripts/pngio.py, through the path above whatever the working directory
 
 
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
-def write_png(path, width, height, colour_type, rows):
-    raw = b"".join(b"\0" + bytes(row) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-
-def read_png(path):
+def read_pixels(path):
     """Returns (width, height, colour_type, depth, RGBA tuples row-major)."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    assert depth == 8 and colour_type in (4, 6) and interlace == 0, f"{path}: unexpected format {header}"
-    channels = 4 if colour_type == 6 else 2
-    stride = width * channels
-    raw = zlib.decompress(idat)
-    previous = bytearray(stride)
-    pixels = []
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = row[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                row[i] = (row[i] + a) & 255
-            elif kind == 2:
-                row[i] = (row[i] + b) & 255
-            elif kind == 3:
-                row[i] = (row[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        for x in range(width):
-            if channels == 4:
-                pixels.append(tuple(row[4 * x:4 * x + 4]))
-            else:
-                g, alpha = row[2 * x], row[2 * x + 1]
-                pixels.append((g, g, g, alpha))
-        previous = row
-    return width, height, colour_type, depth, pixels
+    width, height, colour_type, depth, rows = pngio.read_png(path)
+    return width, height, colour_type, depth, [tuple(row[i:i + 4]) for row in rows for i in range(0, len(row), 4)]
 
 
 def make_sprite(path, rng):
@@ -94,7 +43,7 @@ def make_sprite(path, rng):
             else:
                 row += [colour[0], alpha] if grey else colour + [alpha]
         rows.append(row)
-    write_png(path, width, height, 4 if grey else 6, rows)
+    pngio.write_png(path, width, height, pngio.GREY_ALPHA if grey else pngio.RGBA, rows)
 
 
 def make(directory, count, seed):
@@ -109,7 +58,7 @@ def make(directory, count, seed):
 def noise(path, side):
     rng = random.Random(side)
     rows = [[rng.randint(0, 255) if i % 4 != 3 else 255 for i in range(4 * side)] for _ in range(side)]
-    write_png(path, side, side, 6, rows)
+    pngio.write_png(path, side, side, pngio.RGBA, rows)
 
 
 def corrupt(path):
@@ -119,8 +68,8 @@ def corrupt(path):
 
 
 def check_filled(before, after):
-    w0, h0, _, _, old = read_png(before)
-    w1, h1, colour_type, depth, new = read_png(after)
+    w0, h0, _, _, old = read_pixels(before)
+    w1, h1, colour_type, depth, new = read_pixels(after)
     problems = []
     if (w1, h1, colour_type, depth) != (w0, h0, 6, 8):
         problems.append(f"size/format {(w1, h1, colour_type, depth)}, expected {(w0, h0, 6, 8)}")
@@ -138,7 +87,7 @@ def check_filled(before, after):
 
 
 def check_mask(path):
-    width, height, colour_type, depth, pixels = read_png(path)
+    width, height, colour_type, depth, pixels = read_pixels(path)
     problems = []
     if width & (width - 1) or height & (height - 1):
         problems.append(f"canvas {width}x{height} is not power-of-two sided")
