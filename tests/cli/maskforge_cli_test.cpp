@@ -98,5 +98,6 @@ TEST(MaskforgeCli, FailedWriteLeavesThePreviousOutputByteForByte)
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(readBytes(dir.file(output)), previous) << output;
     }
-    EXPECT_EQ(system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 3").c_str()), 0) << "temporary file left behind";
+    EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"in.png", "out.png", "out.qoi"}))
+        << "temporary file left behind";
 }

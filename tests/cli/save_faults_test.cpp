@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,20 +29,6 @@ void handOver(const TempDir& dir, long long user)
     if (user < 0)
         return;
     ASSERT_EQ(system(("chown -hR " + std::to_string(user) + ":" + std::to_string(user) + " '" + dir.path + "'").c_str()), 0);
-}
-
-// Names in a directory (sorted, without . and ..): a temporary file left behind shows here.
-std::vector<std::string> entriesOf(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Noise does not compress, so the PNG is about 4 bytes a pixel; every fourth

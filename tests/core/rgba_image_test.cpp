@@ -253,7 +253,7 @@ TEST(Save, ReplacesTargetKeepingModeAndLinks)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(loaded(real).pixels, image.pixels);
     // Nothing but the two names is left behind: no temporary file.
-    EXPECT_EQ(system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 2").c_str()), 0);
+    EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"link.png", "real.png"}));
 }
 
 TEST(Save, FailsForTargetsThatCannotBeWritten)

@@ -24,6 +24,8 @@ struct TempDir {
 Bytes readBytes(const std::string& path);             // empty when unreadable
 void writeBytes(const std::string& path, const Bytes& bytes);  // fails the test on error
 bool fileExists(const std::string& path);
+// Names in a directory, sorted, without . and ..: a temporary file left behind shows here.
+std::vector<std::string> entriesOf(const std::string& directory);
 
 // Packs red, green, blue, alpha into the core's pixel layout.
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
