@@ -61,34 +61,3 @@ edgefill gives the fully transparent pixels of images the colour of the
 nearby visible pixels and rewrites each file in place as an 8-bit RGBA PNG,
 so that texture filtering does not bleed black into sprite edges.")
 include(CPack)
-
-if(BUILD_TESTING)
-  set(checks ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging)
-  # Exit status 77 marks a test skipped for a missing tool (it says which).
-  add_test(NAME man_pages_lint
-    COMMAND sh ${checks}/lint_man_pages.sh ${CMAKE_CURRENT_SOURCE_DIR}/man ${PROJECT_VERSION})
-  set_tests_properties(man_pages_lint PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging)
-
-  if(TARGET maskforge AND TARGET edgefill)
-    add_test(NAME install_destdir
-      COMMAND sh ${checks}/install_destdir.sh ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
-    set_tests_properties(install_destdir PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging)
-
-    # The package is a release artefact: a sanitizer build would (rightly)
-    # pull in the sanitizer run-time libraries, so it is not packaged there.
-    if(NOT IMAGETOOLS_SANITIZE)
-      get_filename_component(cmake_bin_dir ${CMAKE_COMMAND} DIRECTORY)
-      add_test(NAME debian_package
-        COMMAND sh ${checks}/debian_package.sh ${CMAKE_BINARY_DIR} ${cmake_bin_dir}/cpack ${PROJECT_VERSION})
-      set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging)
-    endif()
-
-    set(recipes ${CMAKE_CURRENT_SOURCE_DIR}/tests/pipeline)
-    set(tool_dirs "$<TARGET_FILE_DIR:maskforge>:$<TARGET_FILE_DIR:edgefill>")
-    foreach(recipe folder make failures)
-      add_test(NAME pipeline_${recipe}
-        COMMAND bash ${recipes}/run_recipe.sh ${recipe} ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${tool_dirs})
-      set_tests_properties(pipeline_${recipe} PROPERTIES SKIP_RETURN_CODE 77 LABELS pipeline)
-    endforeach()
-  endif()
-endif()

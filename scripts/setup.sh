@@ -26,6 +26,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f node_modules/miniz.c/miniz.c ] || ! grep -q '"version": "3.1.0"' node_modules/miniz.c/package.json; then
+# The lock file is the one place that names the miniz version.
+version_of() { node -p "try { require('./$1')$2 } catch (e) { '' }"; }
+locked="$(version_of package-lock.json ".packages['node_modules/miniz.c'].version")"
+present="$(version_of node_modules/miniz.c/package.json .version)"
+if [ ! -f node_modules/miniz.c/miniz.c ] || [ "$present" != "$locked" ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
