@@ -1,16 +1,48 @@
-# Install rules, manual pages and the Debian package of maskforge and edgefill.
+# Install rules, manual pages, the CMake package and the Debian package of
+# maskforge and edgefill. Included by the top-level project only.
 #
-# Everything a user gets is in the "tools" component: the two programs in bin/
-# and their manual pages, gzipped as Debian expects, in share/man/man1/.
+# Components:
+#   tools    the two programs in bin/, their manual pages, gzipped as Debian
+#            expects, in share/man/man1/, and the CMake package in
+#            lib/cmake/maskforge-tools/ (both the install and the .deb);
+#   notices  LICENSE and THIRD-PARTY-NOTICES in share/doc/maskforge-tools/
+#            (cmake --install only);
+#   debian   the machine-readable copyright file and the changelog in the same
+#            folder (the .deb only: Debian wants every licence in that one
+#            copyright file and flags other licence files).
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
+set(IMAGETOOLS_PACKAGE maskforge-tools)
+set(IMAGETOOLS_MAINTAINER "The maskforge and edgefill developers <maintainers@example.org>"
+  CACHE STRING "Maintainer of the Debian package, \"Name <address>\" (Maintainer field and changelog)")
 set(IMAGETOOLS_MAN_PAGES maskforge.1 edgefill.1)
+set(IMAGETOOLS_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IMAGETOOLS_PACKAGE})
+set(IMAGETOOLS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${IMAGETOOLS_PACKAGE})
 
 foreach(tool maskforge edgefill)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    install(TARGETS ${tool} EXPORT maskforge-tools-targets
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
 endforeach()
+
+# find_package(maskforge-tools): imported programs, the functions and the
+# script their build steps run. The programs serve any architecture's
+# project, so the version file does not compare pointer sizes.
+install(EXPORT maskforge-tools-targets NAMESPACE maskforge-tools::
+  DESTINATION ${IMAGETOOLS_CMAKE_DIR} FILE maskforge-tools-targets.cmake COMPONENT tools)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/maskforge-tools-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-config.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/maskforge-tools-config-version.cmake
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-functions.cmake
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-run.cmake
+  DESTINATION ${IMAGETOOLS_CMAKE_DIR} COMPONENT tools)
+
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+  DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT notices)
 
 # gzip -n leaves the name and time out of the header, so the package is the
 # same from one build to the next.
@@ -34,16 +66,30 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
-# Debian package: only the tools component goes in, whatever else the build
-# tree might install. stb, qoi and miniz are linked in statically, so the
+# The Debian changelog names the maintainer chosen at configure time.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog.in
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND ${IMAGETOOLS_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog > ${changelog}
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+  COMMENT "Compressing the Debian changelog"
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${changelog})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
+  DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+# Debian package: only the tools and debian components go in, whatever else
+# the build tree might install. stb, qoi and miniz are linked in statically, so the
 # run-time dependencies are the C and C++ libraries only; dpkg-shlibdeps
 # states them with the versions the binaries actually need.
 set(CPACK_GENERATOR DEB)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
-set(CPACK_PACKAGE_NAME maskforge-tools)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/;${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+set(CPACK_PACKAGE_NAME ${IMAGETOOLS_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "imagetools developers")
-set(CPACK_PACKAGE_CONTACT "imagetools developers <imagetools@example.org>")
+set(CPACK_PACKAGE_VENDOR "The maskforge and edgefill developers")
+set(CPACK_PACKAGE_CONTACT "${IMAGETOOLS_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sprite coverage masks and alpha-bleed fill for asset pipelines")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -82,6 +128,19 @@ if(BUILD_TESTING)
         COMMAND sh ${checks}/debian_package.sh ${CMAKE_BINARY_DIR} ${cmake_bin_dir}/cpack ${PROJECT_VERSION})
       set_tests_properties(debian_package PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging)
     endif()
+
+    # A game project's asset build with Ninja, against the installed package
+    # and against this source folder; the latter builds the programs anew,
+    # the same in every preset, so it runs in the release build only.
+    set(consumer_modes installed)
+    if(NOT IMAGETOOLS_SANITIZE)
+      list(APPEND consumer_modes subdirectory)
+    endif()
+    foreach(mode ${consumer_modes})
+      add_test(NAME consumer_${mode}
+        COMMAND bash ${checks}/consumer_build.sh ${mode} ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_COMMAND})
+      set_tests_properties(consumer_${mode} PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging)
+    endforeach()
 
     set(recipes ${CMAKE_CURRENT_SOURCE_DIR}/tests/pipeline)
     set(tool_dirs "$<TARGET_FILE_DIR:maskforge>:$<TARGET_FILE_DIR:edgefill>")
