@@ -144,7 +144,7 @@ if(BUILD_TESTING)
 
     set(recipes ${CMAKE_CURRENT_SOURCE_DIR}/tests/pipeline)
     set(tool_dirs "$<TARGET_FILE_DIR:maskforge>:$<TARGET_FILE_DIR:edgefill>")
-    foreach(recipe folder make failures)
+    foreach(recipe folder make failures parallel)
       add_test(NAME pipeline_${recipe}
         COMMAND bash ${recipes}/run_recipe.sh ${recipe} ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${tool_dirs})
       set_tests_properties(pipeline_${recipe} PROPERTIES SKIP_RETURN_CODE 77 LABELS pipeline)
