@@ -47,21 +47,27 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/TH
 # gzip -n leaves the name and time out of the header, so the package is the
 # same from one build to the next.
 find_program(IMAGETOOLS_GZIP gzip)
-set(man_outputs)
-foreach(page ${IMAGETOOLS_MAN_PAGES})
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
+# Appends to OUTPUTS the file to install for SOURCE: SOURCE gzipped into DIR,
+# or SOURCE itself when there is no gzip.
+function(imagetools_gzip source dir outputs)
+  get_filename_component(name ${source} NAME)
   if(IMAGETOOLS_GZIP)
-    set(output ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    set(output ${dir}/${name}.gz)
     add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${IMAGETOOLS_GZIP} -9 -n -c ${source} > ${output}
       DEPENDS ${source}
-      COMMENT "Compressing manual page ${page}"
+      COMMENT "Compressing ${name}"
       VERBATIM)
   else()
     set(output ${source})
   endif()
-  list(APPEND man_outputs ${output})
+  set(${outputs} ${${outputs}} ${output} PARENT_SCOPE)
+endfunction()
+
+set(man_outputs)
+foreach(page ${IMAGETOOLS_MAN_PAGES})
+  imagetools_gzip(${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${CMAKE_CURRENT_BINARY_DIR}/man man_outputs)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
@@ -69,12 +75,8 @@ install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT 
 # The Debian changelog names the maintainer chosen at configure time.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog.in
   ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
-set(changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
-add_custom_command(OUTPUT ${changelog}
-  COMMAND ${IMAGETOOLS_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog > ${changelog}
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
-  COMMENT "Compressing the Debian changelog"
-  VERBATIM)
+set(changelog)
+imagetools_gzip(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/compressed changelog)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
   DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
