@@ -47,7 +47,7 @@ function(maskforge_add_mask output input)
   if(DEFINED arg_SIGMA)
     string(APPEND values "|${arg_SIGMA}")
   endif()
-  _maskforge_tools_add_step(maskforge "${output}" "${input}" "${values}" "Making mask")
+  _maskforge_tools_add_step(maskforge_add_mask maskforge "${output}" "${input}" "${values}" "Making mask")
 endfunction()
 
 # edgefill_add_filled(<output> <input> [FAST]): a copy of <input> with its
@@ -60,7 +60,7 @@ function(edgefill_add_filled output input)
   if(arg_FAST)
     set(values "--fast")
   endif()
-  _maskforge_tools_add_step(edgefill "${output}" "${input}" "${values}" "Filling")
+  _maskforge_tools_add_step(edgefill_add_filled edgefill "${output}" "${input}" "${values}" "Filling")
 endfunction()
 
 function(_maskforge_tools_check_arguments caller unparsed missing)
@@ -75,15 +75,15 @@ endfunction()
 # One custom command running maskforge-tools-run.cmake for TOOL; VALUES holds
 # the tool's extra arguments separated by "|", a list that survives the
 # command line intact.
-function(_maskforge_tools_add_step tool output input values comment)
+function(_maskforge_tools_add_step caller tool output input values comment)
   if(NOT TARGET maskforge-tools::${tool})
-    message(FATAL_ERROR "${tool}: the target maskforge-tools::${tool} is not defined; "
+    message(FATAL_ERROR "${caller}: the target maskforge-tools::${tool} is not defined; "
       "use find_package(maskforge-tools) or add_subdirectory of its repository first")
   endif()
   get_filename_component(input "${input}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${output}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   if(input STREQUAL output)
-    message(FATAL_ERROR "${tool}: the output ${output} must differ from its input")
+    message(FATAL_ERROR "${caller}: the output ${output} must differ from its input")
   endif()
   # Beside this file, in the source tree and once installed.
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/maskforge-tools-run.cmake")

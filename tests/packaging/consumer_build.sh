@@ -138,5 +138,32 @@ expected=$(for name in $names; do echo "share/asset-consumer/$(basename "$name")
            echo share/asset-consumer/blurred.mask.qoi; echo share/asset-consumer/fast.png)
 [ "$installed" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "the consumer installs more than its assets: $installed"
 
+# 6. Calls that cannot work stop at configure time with a reason (installed
+# package only: the functions are the same files either way).
+if [ "$mode" = installed ]; then
+  while IFS='|' read -r call expected; do
+    rm -rf "$work/call" && mkdir -p "$work/call/src"
+    printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(call LANGUAGES NONE)" \
+      "find_package(maskforge-tools 1.0 REQUIRED)" "$call" > "$work/call/src/CMakeLists.txt"
+    "$cmake" -S "$work/call/src" -B "$work/call/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+      >"$work/call/log" 2>&1; status=$?
+    if [ -z "$expected" ]; then
+      [ "$status" -eq 0 ] || { fail "'$call' was refused"; show "$work/call/log"; }
+    elif [ "$status" -eq 0 ] || ! tr -s ' \n' ' ' < "$work/call/log" | grep -qF "$expected"; then
+      fail "'$call': status $status, no '$expected'"; show "$work/call/log"
+    fi
+  done <<'CALLS'
+maskforge_add_mask(out.png in.png SCALE .25 RADIUS 2 SIGMA -1.5e0)|
+edgefill_add_filled(out.png in.png FAST)|
+maskforge_add_mask(out.png in.png SIGMA 2)|maskforge_add_mask: SIGMA 2 without RADIUS has no effect
+maskforge_add_mask(out.png in.png SCALE half)|maskforge_add_mask: SCALE half is not a number
+maskforge_add_mask(out.png in.png RADIUS -1)|maskforge_add_mask: RADIUS -1 is not a whole number, 0 or more
+maskforge_add_mask(out.png in.png BLUR 2)|maskforge_add_mask: unknown arguments: BLUR;2
+maskforge_add_mask(out.png in.png RADIUS)|maskforge_add_mask: RADIUS needs a value
+edgefill_add_filled(out.png in.png FAST SLOW)|edgefill_add_filled: unknown arguments: SLOW
+edgefill_add_filled(${CMAKE_CURRENT_SOURCE_DIR}/in.png in.png)|edgefill_add_filled: the output
+CALLS
+fi
+
 [ "$failures" -eq 0 ] && echo "consumer build ($mode): all checks passed"
 [ "$failures" -eq 0 ]
