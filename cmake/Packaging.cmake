@@ -1,15 +1,11 @@
 # Install rules, manual pages, the CMake package and the Debian package of
 # maskforge and edgefill. Included by the top-level project only.
 #
-# Components:
-#   tools    the two programs in bin/, their manual pages, gzipped as Debian
-#            expects, in share/man/man1/, and the CMake package in
-#            lib/cmake/maskforge-tools/ (both the install and the .deb);
-#   notices  LICENSE and THIRD-PARTY-NOTICES in share/doc/maskforge-tools/
-#            (cmake --install only);
-#   debian   the machine-readable copyright file and the changelog in the same
-#            folder (the .deb only: Debian wants every licence in that one
-#            copyright file and flags other licence files).
+# Everything a user gets is in the "tools" component: the two programs in
+# bin/, their manual pages, gzipped as Debian expects, in share/man/man1/, the
+# CMake package in lib/cmake/maskforge-tools/, and in share/doc/maskforge-tools/
+# LICENSE, THIRD-PARTY-NOTICES (each notice word for word, as the licences
+# ask), the machine-readable copyright file and the changelog.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -41,8 +37,6 @@ install(FILES
     ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-run.cmake
   DESTINATION ${IMAGETOOLS_CMAKE_DIR} COMPONENT tools)
 
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES
-  DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT notices)
 
 # gzip -n leaves the name and time out of the header, so the package is the
 # same from one build to the next.
@@ -78,16 +72,16 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog.in
 set(changelog)
 imagetools_gzip(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/compressed changelog)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog})
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
-  DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
+  DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT tools)
 
-# Debian package: only the tools and debian components go in, whatever else
-# the build tree might install. stb, qoi and miniz are linked in statically, so the
+# Debian package: only the tools component goes in, whatever else the build
+# tree might install. stb, qoi and miniz are linked in statically, so the
 # run-time dependencies are the C and C++ libraries only; dpkg-shlibdeps
 # states them with the versions the binaries actually need.
 set(CPACK_GENERATOR DEB)
-set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/;${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
 set(CPACK_PACKAGE_NAME ${IMAGETOOLS_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The maskforge and edgefill developers")

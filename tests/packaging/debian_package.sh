@@ -35,7 +35,7 @@ status=0
 fail() { echo "$@"; status=1; }
 
 # File list: the two programs, their manual pages, the CMake package, the
-# copyright file and the changelog, nothing else.
+# licence, the notices, the copyright file and the changelog, nothing else.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' | LC_ALL=C sort)
 expected="usr/bin/edgefill
 usr/bin/maskforge
@@ -45,6 +45,8 @@ usr/lib/cmake/maskforge-tools/maskforge-tools-functions.cmake
 usr/lib/cmake/maskforge-tools/maskforge-tools-run.cmake
 usr/lib/cmake/maskforge-tools/maskforge-tools-targets-release.cmake
 usr/lib/cmake/maskforge-tools/maskforge-tools-targets.cmake
+usr/share/doc/maskforge-tools/LICENSE
+usr/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
 usr/share/doc/maskforge-tools/changelog.gz
 usr/share/doc/maskforge-tools/copyright
 usr/share/man/man1/edgefill.1.gz
@@ -96,6 +98,12 @@ for page in maskforge edgefill; do
     fail "$page.1.gz does not carry version $version"
 done
 
+# The licence and the notices are the repository's files, word for word.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+for notice in LICENSE THIRD-PARTY-NOTICES; do
+  cmp -s "$source/$notice" "$work/root/usr/share/doc/maskforge-tools/$notice" || fail "$notice differs from $source/$notice"
+done
+
 # Copyright: machine-readable, every Files paragraph with a copyright and a
 # licence whose text is given, and every linked component named.
 copyright=$work/root/usr/share/doc/maskforge-tools/copyright
@@ -132,7 +140,6 @@ gzip -dc "$work/root/usr/share/doc/maskforge-tools/changelog.gz" > "$work/change
   fail "changelog: maintainer $(dpkg-parsechangelog -l "$work/changelog" -S Maintainer 2>&1), package says $(field Maintainer)"
 
 # The maintainer is chosen at configure time and reaches both places.
-source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 chosen="Ada Lovelace <ada@studio.example>"
 cmake=$(dirname "$cpack")/cmake
 if "$cmake" -S "$source" -B "$work/configured" -DIMAGETOOLS_MAINTAINER="$chosen" -DBUILD_TESTING=OFF -DIMAGETOOLS_BENCH=OFF \

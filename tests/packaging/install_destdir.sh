@@ -1,7 +1,8 @@
 #!/bin/sh
 # `cmake --install` with a prefix and DESTDIR puts exactly the two programs,
-# their gzipped manual pages, the CMake package, the licence and the
-# third-party notices under DESTDIR/PREFIX, and the programs start there.
+# their gzipped manual pages, the CMake package, the licence, the third-party
+# notices, the copyright file and the changelog under DESTDIR/PREFIX, and the
+# programs start there.
 set -u
 build=$1
 cmake=$2
@@ -27,6 +28,8 @@ opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets-$(echo "$b
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets.cmake
 opt/imagetools-test/share/doc/maskforge-tools/LICENSE
 opt/imagetools-test/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
+opt/imagetools-test/share/doc/maskforge-tools/changelog.gz
+opt/imagetools-test/share/doc/maskforge-tools/copyright
 opt/imagetools-test/share/man/man1/edgefill.1.gz
 opt/imagetools-test/share/man/man1/maskforge.1.gz"
 actual=$(list_files "$work/stage")
