@@ -103,6 +103,13 @@ for name in sprite0001 sprite0004; do
     { fail "touching $name remade: $(changed_outputs "$before")"; show "$work/ninja.log"; }
 done
 
+# A changed program remakes every output it made, and only those.
+before=$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")
+touch "$maskforge"
+build_assets || fail "build after a new maskforge failed"
+[ "$(changed_outputs "$before")" = "$( (find "$consumer/masks" -type f; echo "$consumer/options/blurred.mask.qoi") | LC_ALL=C sort)" ] ||
+  { fail "a new maskforge remade: $(changed_outputs "$before")"; show "$work/ninja.log"; }
+
 # 4. A broken input fails the build for each rule that reads it, and says
 # which file; its earlier outputs stay as they were, none is left half-made,
 # and the next build fails again rather than taking the old outputs as done.
