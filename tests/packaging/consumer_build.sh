@@ -5,9 +5,10 @@
 # "installed" installs BUILD_DIR into a scratch prefix and finds the package
 # there; "subdirectory" adds SOURCE_DIR to the consumer with add_subdirectory.
 # A fresh build makes every output as the programs themselves would, a second
-# build does nothing, a touched input remakes only its outputs, and a broken
-# input fails the build, names the file and damages no earlier output.
-# Skips (77) without ninja or python3.
+# build does nothing, a touched input (or program) remakes only its outputs, a
+# broken input fails the build, names the file and damages no earlier output,
+# the consumer's own settings stay as they were, and calls that cannot work
+# stop at configure time. Skips (77) without ninja or python3.
 set -uo pipefail
 mode=$1
 build=$(realpath "$2")
