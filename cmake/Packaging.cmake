@@ -37,7 +37,6 @@ install(FILES
     ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-run.cmake
   DESTINATION ${IMAGETOOLS_CMAKE_DIR} COMPONENT tools)
 
-
 # gzip -n leaves the name and time out of the header, so the package is the
 # same from one build to the next.
 find_program(IMAGETOOLS_GZIP gzip)
