@@ -1,38 +1,79 @@
-# Install rules, manual pages and the Debian package of maskforge and edgefill.
+# Install rules, manual pages, the CMake package and the Debian package of
+# maskforge and edgefill. Included by the top-level project only.
 #
-# Everything a user gets is in the "tools" component: the two programs in bin/
-# and their manual pages, gzipped as Debian expects, in share/man/man1/.
+# Everything a user gets is in the "tools" component: the two programs in
+# bin/, their manual pages, gzipped as Debian expects, in share/man/man1/, the
+# CMake package in lib/cmake/maskforge-tools/, and in share/doc/maskforge-tools/
+# LICENSE, THIRD-PARTY-NOTICES (each notice word for word, as the licences
+# ask), the machine-readable copyright file and the changelog.
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
+set(IMAGETOOLS_PACKAGE maskforge-tools)
+set(IMAGETOOLS_MAINTAINER "The maskforge and edgefill developers <maintainers@example.org>"
+  CACHE STRING "Maintainer of the Debian package, \"Name <address>\" (Maintainer field and changelog)")
 set(IMAGETOOLS_MAN_PAGES maskforge.1 edgefill.1)
+set(IMAGETOOLS_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IMAGETOOLS_PACKAGE})
+set(IMAGETOOLS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${IMAGETOOLS_PACKAGE})
 
 foreach(tool maskforge edgefill)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    install(TARGETS ${tool} EXPORT maskforge-tools-targets
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
 endforeach()
+
+# find_package(maskforge-tools): imported programs, the functions and the
+# script their build steps run. The programs serve any architecture's
+# project, so the version file does not compare pointer sizes.
+install(EXPORT maskforge-tools-targets NAMESPACE maskforge-tools::
+  DESTINATION ${IMAGETOOLS_CMAKE_DIR} FILE maskforge-tools-targets.cmake COMPONENT tools)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/maskforge-tools-config-version.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-config.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/maskforge-tools-config-version.cmake
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-functions.cmake
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/maskforge-tools-run.cmake
+  DESTINATION ${IMAGETOOLS_CMAKE_DIR} COMPONENT tools)
 
 # gzip -n leaves the name and time out of the header, so the package is the
 # same from one build to the next.
 find_program(IMAGETOOLS_GZIP gzip)
-set(man_outputs)
-foreach(page ${IMAGETOOLS_MAN_PAGES})
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
+# Appends to OUTPUTS the file to install for SOURCE: SOURCE gzipped into DIR,
+# or SOURCE itself when there is no gzip.
+function(imagetools_gzip source dir outputs)
+  get_filename_component(name ${source} NAME)
   if(IMAGETOOLS_GZIP)
-    set(output ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    set(output ${dir}/${name}.gz)
     add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${IMAGETOOLS_GZIP} -9 -n -c ${source} > ${output}
       DEPENDS ${source}
-      COMMENT "Compressing manual page ${page}"
+      COMMENT "Compressing ${name}"
       VERBATIM)
   else()
     set(output ${source})
   endif()
-  list(APPEND man_outputs ${output})
+  set(${outputs} ${${outputs}} ${output} PARENT_SCOPE)
+endfunction()
+
+set(man_outputs)
+foreach(page ${IMAGETOOLS_MAN_PAGES})
+  imagetools_gzip(${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${CMAKE_CURRENT_BINARY_DIR}/man man_outputs)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+
+# The Debian changelog names the maintainer chosen at configure time.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog.in
+  ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+set(changelog)
+imagetools_gzip(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/compressed changelog)
+add_custom_target(debian_changelog ALL DEPENDS ${changelog})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
+  DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT tools)
 
 # Debian package: only the tools component goes in, whatever else the build
 # tree might install. stb, qoi and miniz are linked in statically, so the
@@ -40,10 +81,10 @@ install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT 
 # states them with the versions the binaries actually need.
 set(CPACK_GENERATOR DEB)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
-set(CPACK_PACKAGE_NAME maskforge-tools)
+set(CPACK_PACKAGE_NAME ${IMAGETOOLS_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "imagetools developers")
-set(CPACK_PACKAGE_CONTACT "imagetools developers <imagetools@example.org>")
+set(CPACK_PACKAGE_VENDOR "The maskforge and edgefill developers")
+set(CPACK_PACKAGE_CONTACT "${IMAGETOOLS_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sprite coverage masks and alpha-bleed fill for asset pipelines")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,6 @@
 // maskforge: turns one image into a soft coverage mask on a power-of-two canvas.
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -15,6 +16,15 @@ static int rejectArgument(const char* name, const char* value, const char* rule)
     printf("Invalid %s: %s (%s)\n", name, value, rule);
     printf(kUsage);
     return 2;
+}
+
+// True when value, rounded to the nearest float, is finite: doubles above
+// FLT_MAX but below its midpoint with 2^128 still round to FLT_MAX. Decided in
+// double, before a narrowing that would be undefined.
+static bool narrowsToFiniteFloat(double value)
+{
+    const double firstToInfinity = double(FLT_MAX) + std::ldexp(1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1);
+    return std::fabs(value) < firstToInfinity;
 }
 
 int main(int argc, char** argv)
@@ -33,7 +43,10 @@ int main(int argc, char** argv)
     int radius = argc > 4 ? atoi(argv[4]) : 0;
     if (radius < 0)
         return rejectArgument("radius", argv[4], "must be 0 or more");
-    float sigma = argc > 5 ? float(atof(argv[5])) : 0.0f;
+    double sigmaRead = argc > 5 ? atof(argv[5]) : 0.0;
+    if (!narrowsToFiniteFloat(sigmaRead))
+        return rejectArgument("sigma", argv[5], "must be a finite number");
+    float sigma = float(sigmaRead);
 
     RgbaImage image;
     try {

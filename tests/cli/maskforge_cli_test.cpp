@@ -41,6 +41,13 @@ TEST(MaskforgeCli, MessagesAndExitStatus)
         {{"in.png", "out.png", "1e39"}, std::string("Invalid scale: 1e39 (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "0.5", "-3"}, std::string("Invalid radius: -3 (must be 0 or more)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "1e7"}, "Processing in.png (100x60)... Mask too large, file not processed: in.png\n", 1, nullptr},
+        // Sigma: any value that is finite as a float runs, negative included.
+        {{"in.png", "out.png", "0.5", "2", "-1.5"}, "Processing in.png (100x60)... saving out.png (64x32)... OK\n", 0, "out.png"},
+        {{"in.png", "out.png", "0.5", "2", "3.40282356e38"}, "Processing in.png (100x60)... saving out.png (64x32)... OK\n", 0, "out.png"},
+        {{"in.png", "out.png", "0.5", "0", "nan"}, std::string("Invalid sigma: nan (must be a finite number)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "0.5", "4", "inf"}, std::string("Invalid sigma: inf (must be a finite number)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "0.5", "4", "-Infinity"}, std::string("Invalid sigma: -Infinity (must be a finite number)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "0.5", "4", "3.4028236e38"}, std::string("Invalid sigma: 3.4028236e38 (must be a finite number)\n") + kUsage, 2, nullptr},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the Debian package from the build tree and checks what a user would
 # get from it: the file list, the control fields, libraries the binaries need,
-# and that both programs start once unpacked. Skips (77) without dpkg-deb.
+# that both programs start once unpacked, the machine-readable copyright file
+# and the changelog, and that the maintainer is chosen at configure time.
+# Skips (77) without dpkg-deb.
 set -u
 build=$1
 cpack=$2
@@ -9,7 +11,7 @@ version=$3
 here=$(dirname "$0")
 . "$here/check_tools_start.sh"
 
-for tool in dpkg-deb dpkg-shlibdeps; do
+for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog; do
   if ! command -v $tool >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (Debian package dpkg-dev; scripts/setup.sh installs it)"
     exit 77
@@ -32,10 +34,21 @@ fi
 status=0
 fail() { echo "$@"; status=1; }
 
-# File list: the two programs and two manual pages, nothing else.
+# File list: the two programs, their manual pages, the CMake package, the
+# licence, the notices, the copyright file and the changelog, nothing else.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' | LC_ALL=C sort)
 expected="usr/bin/edgefill
 usr/bin/maskforge
+usr/lib/cmake/maskforge-tools/maskforge-tools-config-version.cmake
+usr/lib/cmake/maskforge-tools/maskforge-tools-config.cmake
+usr/lib/cmake/maskforge-tools/maskforge-tools-functions.cmake
+usr/lib/cmake/maskforge-tools/maskforge-tools-run.cmake
+usr/lib/cmake/maskforge-tools/maskforge-tools-targets-release.cmake
+usr/lib/cmake/maskforge-tools/maskforge-tools-targets.cmake
+usr/share/doc/maskforge-tools/LICENSE
+usr/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
+usr/share/doc/maskforge-tools/changelog.gz
+usr/share/doc/maskforge-tools/copyright
 usr/share/man/man1/edgefill.1.gz
 usr/share/man/man1/maskforge.1.gz"
 [ "$files" = "$expected" ] || fail "package files differ; expected:
@@ -84,4 +97,58 @@ for page in maskforge edgefill; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | grep -q "\"$page $version\"" ||
     fail "$page.1.gz does not carry version $version"
 done
+
+# The licence and the notices are the repository's files, word for word.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+for notice in LICENSE THIRD-PARTY-NOTICES; do
+  cmp -s "$source/$notice" "$work/root/usr/share/doc/maskforge-tools/$notice" || fail "$notice differs from $source/$notice"
+done
+
+# Copyright: machine-readable, every Files paragraph with a copyright and a
+# licence whose text is given, and every linked component named.
+copyright=$work/root/usr/share/doc/maskforge-tools/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright: first line is not the machine-readable format"
+problems=$(awk '
+  function close_paragraph() {
+    if (files != "" && (copyright == 0 || license == "")) print "paragraph Files: " files " lacks Copyright or License"
+    if (files != "") { n = split(license, names, / or /); for (i = 1; i <= n; i++) used[names[i]] = files }
+    if (files == "" && license != "") { if (text) given[license] = 1; else print "License: " license " has no text" }
+    files = ""; copyright = 0; license = ""; text = 0
+  }
+  /^$/ { close_paragraph(); next }
+  /^Files: / { files = substr($0, 8) }
+  /^Copyright: / { copyright = 1 }
+  /^License: / { license = substr($0, 10) }
+  /^ / && license != "" && files == "" { text = 1 }
+  END { close_paragraph(); for (name in used) if (!(name in given)) print "licence " name " (" used[name] ") has no text" }
+' "$copyright")
+[ -z "$problems" ] || fail "copyright: $problems"
+for component in "Files: \*" "Files: node_modules/miniz.c/\*" "Files: qoi.h" "Files: stb_image.h stb_image_write.h stb_image_resize.h"; do
+  grep -qx "$component" "$copyright" || fail "copyright does not name $component"
+done
+for holder in "The maskforge and edgefill developers" "Rich Geldreich" "RAD Game Tools and Valve Software" "Dominic Szablewski" "Sean Barrett"; do
+  grep -q "^\(Copyright:\| \) *[0-9-]* $holder" "$copyright" || fail "copyright does not name $holder"
+done
+
+# Changelog: Debian format, its latest entry the package's version and maintainer.
+gzip -dc "$work/root/usr/share/doc/maskforge-tools/changelog.gz" > "$work/changelog" || fail "changelog.gz is not gzip data"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Source 2>&1)" = maskforge-tools ] || fail "changelog: not for maskforge-tools"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)" = "$version" ] ||
+  fail "changelog: latest entry $(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1), expected $version"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer 2>&1)" = "$(field Maintainer)" ] ||
+  fail "changelog: maintainer $(dpkg-parsechangelog -l "$work/changelog" -S Maintainer 2>&1), package says $(field Maintainer)"
+
+# The maintainer is chosen at configure time and reaches both places.
+chosen="Ada Lovelace <ada@studio.example>"
+cmake=$(dirname "$cpack")/cmake
+if "$cmake" -S "$source" -B "$work/configured" -DIMAGETOOLS_MAINTAINER="$chosen" -DBUILD_TESTING=OFF -DIMAGETOOLS_BENCH=OFF \
+     >"$work/configure.log" 2>&1; then
+  grep -qxF "set(CPACK_PACKAGE_CONTACT \"$chosen\")" "$work/configured/CPackConfig.cmake" ||
+    fail "IMAGETOOLS_MAINTAINER did not reach the package's Maintainer field"
+  [ "$(dpkg-parsechangelog -l "$work/configured/debian/changelog" -S Maintainer 2>&1)" = "$chosen" ] ||
+    fail "IMAGETOOLS_MAINTAINER did not reach the changelog"
+else
+  fail "configuring with IMAGETOOLS_MAINTAINER failed: $(tail -n 5 "$work/configure.log")"
+fi
 exit $status

@@ -1,6 +1,8 @@
 #!/bin/sh
-# `cmake --install` with a prefix and DESTDIR puts exactly the two programs and
-# their gzipped manual pages under DESTDIR/PREFIX, and the programs start there.
+# `cmake --install` with a prefix and DESTDIR puts exactly the two programs,
+# their gzipped manual pages, the CMake package, the licence, the third-party
+# notices, the copyright file and the changelog under DESTDIR/PREFIX, and the
+# programs start there.
 set -u
 build=$1
 cmake=$2
@@ -10,6 +12,7 @@ here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=/opt/imagetools-test
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 if ! DESTDIR="$work/stage" "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   echo "cmake --install failed:"; cat "$work/install.log"; exit 1
@@ -17,6 +20,16 @@ fi
 
 expected="opt/imagetools-test/bin/edgefill
 opt/imagetools-test/bin/maskforge
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-config-version.cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-config.cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-functions.cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-run.cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets-$(echo "$build_type" | tr A-Z a-z).cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets.cmake
+opt/imagetools-test/share/doc/maskforge-tools/LICENSE
+opt/imagetools-test/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
+opt/imagetools-test/share/doc/maskforge-tools/changelog.gz
+opt/imagetools-test/share/doc/maskforge-tools/copyright
 opt/imagetools-test/share/man/man1/edgefill.1.gz
 opt/imagetools-test/share/man/man1/maskforge.1.gz"
 actual=$(list_files "$work/stage")
@@ -28,6 +41,11 @@ fi
 
 status=0
 check_tools_start "$work/stage$prefix/bin" || status=1
+# The notices are the repository's own files, unchanged.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+for notice in LICENSE THIRD-PARTY-NOTICES; do
+  cmp -s "$source/$notice" "$work/stage$prefix/share/doc/maskforge-tools/$notice" || { echo "$notice differs from $source/$notice"; status=1; }
+done
 for page in maskforge edgefill; do
   if ! gzip -dc "$work/stage$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH $(echo $page | tr a-z A-Z) 1 "; then
     echo "$page.1.gz is not the $page manual page"; status=1

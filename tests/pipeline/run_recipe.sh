@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one of the README's "Use in a pipeline" recipes, exactly as the README
 # shows it, on a folder of generated sprites, and checks what it did.
-#   run_recipe.sh folder|make|failures README TOOL_DIRS
+#   run_recipe.sh folder|make|failures|parallel README TOOL_DIRS
 # TOOL_DIRS (colon-separated) goes in front of PATH, as an installed package's
 # /usr/bin would be.
 set -uo pipefail
@@ -149,6 +149,43 @@ failures)
 1|Processing a.png ... saving ... Failed to write!
 0|Processing a.png ... Processing b.png ... saving ... saving ... OK
 LINES
+  ;;
+parallel)
+  command=$(block parallel)
+  [ -n "$command" ] || { echo "README has no parallel recipe"; exit 1; }
+  command -v parallel >/dev/null || { echo "SKIPPED: GNU parallel is not installed (Debian package parallel)"; exit 77; }
+  whole_line='^(Processing sprites/[^ ]+\.png \.\.\. saving \.\.\. OK|File not processed: sprites/[^ ]+\.png)$'
+  # Table: case name, expected status of the step, files made unreadable.
+  while read -r name expected broken; do
+    rm -rf case && mkdir case && cd case || exit 1
+    sprites make sprites 300 3
+    for file in $broken; do
+      case $file in
+        *text*) echo "not a picture" > "$file" ;;
+        *) sprites corrupt "$file" ;;
+      esac
+    done
+    cp -a sprites before
+    good=$(($(find sprites -name '*.png' | wc -l) - $(echo $broken | wc -w)))
+    bash -e -c "$command" > step.log 2>&1; status=$?
+    expect_status "$name" "$expected" "$status" step.log
+    # Every line of the log whole: one file's line, never pieces of two.
+    bad=$(grep -cvE "$whole_line" edgefill.log)
+    [ "$bad" -eq 0 ] || { fail "$name: $bad log lines are not whole"; grep -vE "$whole_line" edgefill.log | head -n 5; }
+    [ "$(grep -c ' OK$' edgefill.log)" -eq "$good" ] || fail "$name: $(grep -c ' OK$' edgefill.log) files OK, expected $good"
+    # The check names exactly the broken files: its lines follow the log's in step.log.
+    named=$(tail -n +"$(($(wc -l < edgefill.log) + 1))" step.log | sed -n 's/^File not processed: //p' | LC_ALL=C sort)
+    [ "$named" = "$(printf '%s\n' $broken | LC_ALL=C sort | sed '/^$/d')" ] || fail "$name: the check named: $named"
+    find before -name '*.png' | while read -r file; do
+      case " $broken " in *" ${file#before/} "*) cmp -s "$file" "${file#before/}" || echo "$file changed" ;; esac
+    done | grep . && fail "$name: a broken file was changed"
+    [ "$name" = all-good ] && { sprites filled before sprites >/dev/null || fail "$name: sprites not filled"; }
+    cd ..
+  done <<'CASES'
+all-good 0
+two-broken 1 sprites/sprite0007.png sprites/sub/deeper/sprite0120.png
+not-an-image 1 sprites/text.png
+CASES
   ;;
 *)
   echo "unknown recipe: $recipe"; exit 2 ;;

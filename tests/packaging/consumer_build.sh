@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Builds tests/consumer, a game project's asset build, with Ninja against the
+# tools and checks the build rules the CMake package gives it:
+#   consumer_build.sh installed|subdirectory BUILD_DIR SOURCE_DIR CMAKE
+# "installed" installs BUILD_DIR into a scratch prefix and finds the package
+# there; "subdirectory" adds SOURCE_DIR to the consumer with add_subdirectory.
+# A fresh build makes every output as the programs themselves would, a second
+# build does nothing, a touched input (or program) remakes only its outputs, a
+# broken input fails the build, names the file and damages no earlier output,
+# the consumer's own settings stay as they were, and calls that cannot work
+# stop at configure time. Skips (77) without ninja or python3.
+set -uo pipefail
+mode=$1
+build=$(realpath "$2")
+source=$(realpath "$3")
+cmake=$4
+sprites() { python3 "$source/tests/pipeline/sprites.py" "$@"; }
+
+for tool in ninja python3; do
+  command -v $tool >/dev/null 2>&1 ||
+    { echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+show() { sed 's/^/  | /' "$1" | tail -n 30; }
+
+mkdir "$work/src"
+cp "$source/tests/consumer/CMakeLists.txt" "$work/src/"
+sprites make "$work/src/sprites" 9 >/dev/null
+consumer=$work/build
+bindir=$consumer/maskforge-tools
+case $mode in
+installed)
+  if ! "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+    echo "cmake --install failed:"; show "$work/install.log"; exit 1
+  fi
+  configure=(-DCMAKE_PREFIX_PATH="$work/prefix")
+  bindir=$work/prefix/bin ;;
+subdirectory)
+  configure=(-DMASKFORGE_TOOLS_SOURCE_DIR="$source") ;;
+*)
+  echo "unknown mode: $mode"; exit 2 ;;
+esac
+if ! "$cmake" -S "$work/src" -B "$consumer" -G Ninja "${configure[@]}" >"$work/configure.log" 2>&1; then
+  echo "configuring the consumer failed:"; show "$work/configure.log"; exit 1
+fi
+build_assets() { ninja -C "$consumer" -j 4 "$@" >"$work/ninja.log" 2>&1; }
+# Size, mtime and checksum of every file under the given folders.
+snapshot() {
+  find "$@" -type f -printf '%p %s %T@\n' | LC_ALL=C sort
+  find "$@" -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum
+}
+outputs_of() {  # the outputs the consumer makes from sprites/NAME.png
+  echo "$consumer/masks/$1.mask.png"; echo "$consumer/filled/$1.png"
+  [ "$1" = sprite0004 ] && { echo "$consumer/options/blurred.mask.qoi"; echo "$consumer/options/fast.png"; }
+}
+
+# 1. A fresh build makes every output, each exactly what the program makes.
+build_assets || { fail "fresh build failed"; show "$work/ninja.log"; }
+maskforge=$(find "$bindir" -type f -name maskforge -perm -u+x | head -n 1)
+edgefill=$(find "$bindir" -type f -name edgefill -perm -u+x | head -n 1)
+names=$(cd "$work/src/sprites" && find . -name '*.png' | sed 's|^\./||; s|\.png$||' | LC_ALL=C sort)
+[ "$(echo "$names" | wc -l)" -eq 9 ] || fail "expected 9 sprites: $names"
+expected=$work/expected
+mkdir "$expected"
+same_as_by_hand() {  # same_as_by_hand OUTPUT FILE: the rule's output has the bytes the program wrote to FILE
+  cmp -s "$1" "$2" || fail "${1#"$consumer"/} differs from running the program by hand"
+}
+for name in $names; do
+  input=$work/src/sprites/$name.png
+  "$maskforge" "$input" "$expected/mask.png" >/dev/null
+  same_as_by_hand "$consumer/masks/$name.mask.png" "$expected/mask.png"
+  cp "$input" "$expected/filled.png" && "$edgefill" "$expected/filled.png" >/dev/null
+  same_as_by_hand "$consumer/filled/$name.png" "$expected/filled.png"
+done
+"$maskforge" "$work/src/sprites/sprite0004.png" "$expected/blurred.qoi" 1 3 1.5 >/dev/null
+same_as_by_hand "$consumer/options/blurred.mask.qoi" "$expected/blurred.qoi"
+cp "$work/src/sprites/sprite0004.png" "$expected/fast.png" && "$edgefill" --fast "$expected/fast.png" >/dev/null
+same_as_by_hand "$consumer/options/fast.png" "$expected/fast.png"
+sprites filled "$work/src/sprites" "$consumer/filled" >/dev/null || fail "a filled output is not its sprite filled"
+leftovers=$(find "$consumer/masks" "$consumer/filled" "$consumer/options" -name '.*')
+[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+cp -a "$work/src/sprites" "$work/original"
+
+# 2. Nothing to do the second time.
+before=$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")
+build_assets || fail "second build failed"
+grep -q '^ninja: no work to do\.$' "$work/ninja.log" || { fail "second build did work"; show "$work/ninja.log"; }
+[ "$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")" = "$before" ] || fail "second build changed outputs"
+
+# 3. One touched input remakes its own outputs and nothing else.
+changed_outputs() {  # the output files whose line in the snapshot differs
+  diff <(echo "$1") <(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options") |
+    sed -n 's/^> \([^ ]*\) .*/\1/p' | LC_ALL=C sort -u
+}
+for name in sprite0001 sprite0004; do
+  before=$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")
+  touch "$work/src/sprites/$name.png"  # Ninja compares times to the nanosecond
+  build_assets || fail "build after touching $name failed"
+  [ "$(changed_outputs "$before")" = "$(outputs_of $name | LC_ALL=C sort)" ] ||
+    { fail "touching $name remade: $(changed_outputs "$before")"; show "$work/ninja.log"; }
+done
+
+# A changed program remakes every output it made, and only those.
+before=$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")
+touch "$maskforge"
+build_assets || fail "build after a new maskforge failed"
+[ "$(changed_outputs "$before")" = "$( (find "$consumer/masks" -type f; echo "$consumer/options/blurred.mask.qoi") | LC_ALL=C sort)" ] ||
+  { fail "a new maskforge remade: $(changed_outputs "$before")"; show "$work/ninja.log"; }
+
+# 4. A broken input fails the build for each rule that reads it, and says
+# which file; its earlier outputs stay as they were, none is left half-made,
+# and the next build fails again rather than taking the old outputs as done.
+broken=sprite0002
+before=$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")
+sprites corrupt "$work/src/sprites/$broken.png"
+for attempt in first second; do
+  if build_assets -k 0; then
+    fail "$attempt build succeeded with a broken $broken.png"
+  fi
+  for line in "maskforge_add_mask: no mask made from $work/src/sprites/$broken.png" \
+              "edgefill_add_filled: $work/src/sprites/$broken.png could not be filled"; do
+    grep -qxF "$line" "$work/ninja.log" || { fail "$attempt build: no line '$line'"; show "$work/ninja.log"; }
+  done
+done
+[ "$(snapshot "$consumer/masks" "$consumer/filled" "$consumer/options")" = "$before" ] ||
+  fail "the failed build changed outputs: $(changed_outputs "$before")"
+leftovers=$(find "$consumer/masks" "$consumer/filled" "$consumer/options" -name '.*')
+[ -z "$leftovers" ] || fail "temporary files left after the failure: $leftovers"
+diff -r "$work/original" "$work/src/sprites" | grep -v "$broken.png" && fail "the build changed its inputs"
+
+# 5. The consumer's own settings stay its own: its CPack configuration and
+# install rules, its (empty) build type, and no test option of the tools.
+cache=$consumer/CMakeCache.txt
+grep -qxF 'set(CPACK_PACKAGE_NAME "asset-consumer")' "$consumer/CPackConfig.cmake" ||
+  fail "CPackConfig.cmake is not the consumer's: $(grep -E 'CPACK_PACKAGE_NAME|CPACK_GENERATOR ' "$consumer/CPackConfig.cmake")"
+grep -q '^set(CPACK_GENERATOR "TGZ")$' "$consumer/CPackConfig.cmake" || fail "the consumer's CPack generator changed"
+grep -q '^CMAKE_BUILD_TYPE:[A-Z]*=.' "$cache" && fail "the consumer's build type was set: $(grep '^CMAKE_BUILD_TYPE' "$cache")"
+grep -q '^BUILD_TESTING:' "$cache" && fail "the tools' tests were added to the consumer"
+"$cmake" --install "$consumer" --prefix "$work/consumer-install" >/dev/null 2>&1 || fail "the consumer's install failed"
+installed=$(cd "$work/consumer-install" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+expected=$(for name in $names; do echo "share/asset-consumer/$(basename "$name").mask.png"; echo "share/asset-consumer/$(basename "$name").png"; done
+           echo share/asset-consumer/blurred.mask.qoi; echo share/asset-consumer/fast.png)
+[ "$installed" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "the consumer installs more than its assets: $installed"
+
+# 6. Calls that cannot work stop at configure time with a reason (installed
+# package only: the functions are the same files either way).
+if [ "$mode" = installed ]; then
+  while IFS='|' read -r call expected; do
+    rm -rf "$work/call" && mkdir -p "$work/call/src"
+    printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(call LANGUAGES NONE)" \
+      "find_package(maskforge-tools 1.0 REQUIRED)" "$call" > "$work/call/src/CMakeLists.txt"
+    "$cmake" -S "$work/call/src" -B "$work/call/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+      >"$work/call/log" 2>&1; status=$?
+    if [ -z "$expected" ]; then
+      [ "$status" -eq 0 ] || { fail "'$call' was refused"; show "$work/call/log"; }
+    elif [ "$status" -eq 0 ] || ! tr -s ' \n' ' ' < "$work/call/log" | grep -qF "$expected"; then
+      fail "'$call': status $status, no '$expected'"; show "$work/call/log"
+    fi
+  done <<'CALLS'
+maskforge_add_mask(out.png in.png SCALE .25 RADIUS 2 SIGMA -1.5e0)|
+edgefill_add_filled(out.png in.png FAST)|
+maskforge_add_mask(out.png in.png SIGMA 2)|maskforge_add_mask: SIGMA 2 without RADIUS has no effect
+maskforge_add_mask(out.png in.png SCALE half)|maskforge_add_mask: SCALE half is not a number
+maskforge_add_mask(out.png in.png RADIUS -1)|maskforge_add_mask: RADIUS -1 is not a whole number, 0 or more
+maskforge_add_mask(out.png in.png BLUR 2)|maskforge_add_mask: unknown arguments: BLUR;2
+maskforge_add_mask(out.png in.png RADIUS)|maskforge_add_mask: RADIUS needs a value
+edgefill_add_filled(out.png in.png FAST SLOW)|edgefill_add_filled: unknown arguments: SLOW
+edgefill_add_filled(${CMAKE_CURRENT_SOURCE_DIR}/in.png in.png)|edgefill_add_filled: the output
+CALLS
+fi
+
+[ "$failures" -eq 0 ] && echo "consumer build ($mode): all checks passed"
+[ "$failures" -eq 0 ]
