@@ -7,14 +7,14 @@
 
 namespace {
 
-// Measured peaks in bytes per pixel, the pixel array's 4 included (see the
-// README). The distance fill's is its bound: a 4-byte grid cell per pixel on a
-// row stride of up to twice the width, and a 24-byte entry for every
-// transparent pixel. The wavefront's lists depend on the picture; this is the
-// largest measured, for a checkerboard of alpha, whose first wave lists every
-// transparent pixel with several candidates each.
+// Peaks in bytes per pixel, the pixel array's 4 included (see the README).
+// The distance fill's is its bound: a 4-byte grid cell per pixel on a row
+// stride of up to twice the width, and a 24-byte entry for every transparent
+// pixel. The wavefront's lists depend on the picture; this is the largest
+// measured, for one opaque pixel in every 3 x 3 block, whose first wave lists
+// eight pixels in nine.
 const uint64_t kDistanceFillBytesPerPixel = 4 + 2 * 4 + 24;
-const uint64_t kWavefrontFillBytesPerPixel = 56;
+const uint64_t kWavefrontFillBytesPerPixel = 68;
 
 }  // namespace
 

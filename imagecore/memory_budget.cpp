@@ -29,6 +29,11 @@ const uint64_t kHdrBytesPerPixel = 20;    // float RGBA, then 8-bit
 const uint64_t kOtherBytesPerPixel = 12;  // result, with a background and history (GIF) or 16-bit samples (PSD)
 const uint64_t kQoiBytesPerPixel = 8;
 
+// The heap keeps freed blocks below its mmap threshold (up to 32 MiB) for
+// reuse, so the address space in use runs somewhat above the live bytes: an
+// eighth on top of the estimate covers what was measured.
+const uint64_t kHeapSlackDivisor = 8;
+
 // stb allocates its RGBA result with an int byte count (and an HDR's float
 // one at 4 bytes a sample): a larger image fails to decode without allocating.
 const uint64_t kMaxStbRgbaPixels = uint64_t(INT_MAX) / 4;
@@ -219,5 +224,6 @@ uint64_t loadPeakBytes(const uint8_t* file, size_t size, const LoadOptions& opti
     uint64_t pixels = declared.width * declared.height;
     uint64_t decoding = uint64_t(size) + declared.decodeBytesPerPixel * pixels;
     uint64_t working = options.peakWorkBytes ? options.peakWorkBytes(declared.width, declared.height) : 0;
-    return std::max(decoding, working);
+    uint64_t peak = std::max(decoding, working);
+    return peak + peak / kHeapSlackDivisor;
 }

@@ -9,8 +9,8 @@ const uint64_t kPixelBytes = 4;       // the input image, the canvas
 const uint64_t kPlaneBytes = 4;       // a float plane
 const uint64_t kBlurPlanes = 3;       // source, destination and the blur's own temporary plane
 // While the PNG writer runs: the canvas, its filtered rows (4 bytes a pixel)
-// and the deflate buffer of miniz's bound (110% of those rows), with slack.
-const uint64_t kPngSaveBytesPerPixel = 13;
+// and the deflate buffer of miniz's bound (110% of those rows), as measured.
+const uint64_t kPngSaveBytesPerPixel = 14;
 // The resampler's own buffers grow with the sides, not the area: its
 // coefficients and ring buffer hold a few dozen floats a column.
 const uint64_t kResamplerBytesPerColumn = 256;
