@@ -117,8 +117,8 @@ TEST(InputRefusal, EdgefillKeepsAnimationsWholeAndMaskforgeReadsTheirFirstFrame)
         {"short-control-then-frame.gif", gif({gifImage(0), {0x21, 0xF9, 2, 0, 0}, gifImage(1)}), true},
     };
     TempDir dir;
-    std::vector<std::string> args = {"first.png"};
-    std::string expected = "Processing first.png ... saving ... OK\n";
+    std::vector<std::string> args;
+    std::string expected;
     for (const Case& c : cases) {
         writeBytes(dir.file(c.name), c.bytes);
         EXPECT_EQ(maskAlphaOf(dir, c.name), 255) << c.name;
@@ -128,7 +128,6 @@ TEST(InputRefusal, EdgefillKeepsAnimationsWholeAndMaskforgeReadsTheirFirstFrame)
     }
     args.push_back("last.png");
     expected += "Processing last.png ... saving ... OK\n";
-    writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));
     writeBytes(dir.file("last.png"), encodePng(2, 2, goodPixels()));
 
     RunResult result = run(EDGEFILL_BIN, dir, args);

@@ -281,10 +281,11 @@ TEST(SaveFaults, SymbolicLinksStayLinksAndTheirTargetsGetTheNewContent)
 
 namespace {
 
-// Starts edgefill on `file` in `dir` and sends `signal` as soon as a new entry
-// (the temporary file of the save) appears beside it. Returns how the child
+// Starts edgefill on `file` in `dir` (with `signal` ignored, when `ignored`)
+// and sends `signal` as soon as a new entry (the temporary file of the save)
+// appears beside it. Returns how the child
 // ended, and in `caught` whether the signal went out while that entry existed.
-RunResult signalDuringSave(const TempDir& dir, const std::string& file, int signal, bool& caught)
+RunResult signalDuringSave(const TempDir& dir, const std::string& file, int signal, bool ignored, bool& caught)
 {
     RunResult result;
     caught = false;
@@ -293,6 +294,8 @@ RunResult signalDuringSave(const TempDir& dir, const std::string& file, int sign
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0)
             _exit(127);
+        if (ignored)
+            ::signal(signal, SIG_IGN);  // as nohup leaves SIGHUP; kept across exec
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         execl(EDGEFILL_BIN, EDGEFILL_BIN, file.c_str(), static_cast<char*>(nullptr));
@@ -330,7 +333,7 @@ TEST(SaveFaults, EndingSignalDuringASaveRemovesTheTemporaryFile)
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             TempDir dir;
             writeBytes(dir.file("big.png"), input);
-            RunResult run = signalDuringSave(dir, "big.png", signal, caught);
+            RunResult run = signalDuringSave(dir, "big.png", signal, false, caught);
             EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"big.png"}) << strsignal(signal);
             if (caught) {
                 EXPECT_EQ(run.signal, signal) << "the run must end as the signal would have";
@@ -368,4 +371,23 @@ TEST(SaveFaults, ExtendedAttributesOfARewrittenFileAreKept)
         length = getxattr(dir.file(name).c_str(), "user.bytes", value, sizeof value);
         EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))), binary) << name;
     }
+}
+
+// Under nohup SIGHUP is ignored, and the save must not change that: the run
+// goes on and completes the file.
+TEST(SaveFaults, IgnoredHangupDuringASaveLetsItFinish)
+{
+    const std::vector<uint32_t> pixels = noise(size_t(1024) * 1024, 11);
+    const Bytes input = encodePng(1024, 1024, pixels);
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        TempDir dir;
+        writeBytes(dir.file("big.png"), input);
+        RunResult run = signalDuringSave(dir, "big.png", SIGHUP, true, caught);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"big.png"});
+        expectFilledFrom(dir.file("big.png"), pixels);
+    }
+    EXPECT_TRUE(caught) << "no attempt sent SIGHUP while the temporary existed";
 }
