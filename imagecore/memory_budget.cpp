@@ -214,6 +214,11 @@ uint64_t availableMemoryBytes()
     return std::min({addressSpaceHeadroom(), cgroupsHeadroom(), physicalMemoryAvailable()});
 }
 
+bool fitsMemoryBudget(uint64_t peakBytes)
+{
+    return peakBytes < kUncheckedPeakBytes || peakBytes <= availableMemoryBytes();
+}
+
 uint64_t loadPeakBytes(const uint8_t* file, size_t size, const LoadOptions& options)
 {
     DeclaredImage declared;

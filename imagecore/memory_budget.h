@@ -18,6 +18,15 @@
 // the memory the system reports available. UINT64_MAX when nothing limits it.
 uint64_t availableMemoryBytes();
 
+// Needs below this are taken as met without looking: the look reads a dozen
+// small /proc and /sys files, which costs more than loading a small sprite
+// (0.1 ms a file), and so small a need is not what exhausts a machine or a
+// container that could start the tool.
+const uint64_t kUncheckedPeakBytes = uint64_t(32) << 20;
+
+// True when `peakBytes` is below kUncheckedPeakBytes or within availableMemoryBytes().
+bool fitsMemoryBudget(uint64_t peakBytes);
+
 // The most memory loading `file` and then the caller's work will hold at once:
 // the file, the decoder's buffers and the pixel array while decoding, or
 // options.peakWorkBytes for the declared sides after it, whichever is larger.

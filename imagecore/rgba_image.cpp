@@ -138,8 +138,7 @@ bool loadImage(RgbaImage& image, const char* path, const LoadOptions& options)
 
     if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
         return false;
-    uint64_t peakBytes = loadPeakBytes(file.data(), file.size(), options);
-    if (peakBytes > 0 && peakBytes > availableMemoryBytes())
+    if (!fitsMemoryBudget(loadPeakBytes(file.data(), file.size(), options)))
         throw std::bad_alloc();
     if (isPnmSignature(file.data(), file.size())) {
         PnmHeader header;

@@ -103,3 +103,10 @@ TEST(AvailableMemoryBytes, BoundByTheAddressSpaceLimit)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the figure is off the limit; 2: the limit could not be set";
 }
+
+TEST(FitsMemoryBudget, SmallNeedsPassUncheckedAndImpossibleOnesFail)
+{
+    EXPECT_TRUE(fitsMemoryBudget(0));
+    EXPECT_TRUE(fitsMemoryBudget(kUncheckedPeakBytes - 1));
+    EXPECT_FALSE(fitsMemoryBudget(UINT64_MAX - 1));  // more than any machine's memory
+}
