@@ -1,12 +1,13 @@
 #include "safe_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <string>
-
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +90,7 @@ struct FileSizeSignalIgnored {
 char gTempPath[PATH_MAX];
 volatile sig_atomic_t gTempExists = 0;
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const size_t kEndingSignalCount = std::size(kEndingSignals);
 
 void removeTempAndEnd(int signal)
 {
@@ -106,8 +108,8 @@ void removeTempAndEnd(int signal)
 // default action (an ignored SIGHUP, as under nohup, stays ignored), and puts
 // the previous actions back when the save is over.
 struct TempRemovedOnSignal {
-    struct sigaction previous[3];
-    bool installed[3] = {};
+    struct sigaction previous[kEndingSignalCount];
+    bool installed[kEndingSignalCount] = {};
     TempRemovedOnSignal()
     {
         struct sigaction handler = {};
@@ -115,7 +117,7 @@ struct TempRemovedOnSignal {
         sigemptyset(&handler.sa_mask);
         for (int signal : kEndingSignals)
             sigaddset(&handler.sa_mask, signal);
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < kEndingSignalCount; ++i)
             installed[i] = sigaction(kEndingSignals[i], nullptr, &previous[i]) == 0 &&
                            previous[i].sa_handler == SIG_DFL &&
                            sigaction(kEndingSignals[i], &handler, nullptr) == 0;
@@ -123,7 +125,7 @@ struct TempRemovedOnSignal {
     ~TempRemovedOnSignal()
     {
         gTempExists = 0;
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < kEndingSignalCount; ++i)
             if (installed[i])
                 sigaction(kEndingSignals[i], &previous[i], nullptr);
     }
@@ -133,6 +135,8 @@ struct TempRemovedOnSignal {
         if (temp.size() >= sizeof gTempPath)
             return false;
         memcpy(gTempPath, temp.c_str(), temp.size() + 1);
+        // The handler must never see the flag before the whole path.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         gTempExists = 1;
         return true;
     }
