@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "rgba_image.h"
 
@@ -43,14 +42,3 @@ void fillByWavefront(RgbaImage& image);
 // Fills in ascending city-block distance to the nearest pixel with non-zero
 // alpha. Bookkeeping: four bytes per pixel plus one entry per transparent pixel.
 void fillByDistance(RgbaImage& image);
-
-// The distance fill's first stage. Cell (x, y), at (y << shift) | x, is 0 for a
-// pixel with non-zero alpha and otherwise its city-block distance to the
-// nearest such pixel; with none in the image it is 2^31 plus the distance to
-// the nearer of the left and right edges. Columns from width on are unset.
-struct DistanceGrid {
-    std::unique_ptr<uint32_t[]> cells;  // height << shift cells; null for an image without pixels
-    unsigned shift = 0;
-    uint64_t transparentCount = 0;  // cells that are not 0
-};
-DistanceGrid measureDistances(const RgbaImage& image);

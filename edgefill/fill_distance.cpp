@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "distance_grid.h"
 #include "fill.h"
 #include "fill_neighbours.h"
 

@@ -1,54 +1,62 @@
 #include "fill_file.h"
 
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "fill.h"
-#include "rgba_image.h"
 
 namespace {
 
-// True when the file was loaded and filled; false when it did not load.
-// Throws std::bad_alloc or std::length_error when memory runs out.
-bool loadAndFill(RgbaImage& image, const char* path, FillMode mode)
-{
-    if (!loadImage(image, path)) {
-        printf("File not processed: %s\n", path);
-        return false;
-    }
-    printf("Processing %s ... ", path);
-    fflush(stdout);
-    if (mode == FillMode::distance)
-        fillByDistance(image);
-    else
-        fillByWavefront(image);
-    return true;
-}
+// Peaks in bytes per pixel, the pixel array's 4 included (see the README).
+// The distance fill's is its bound: a 4-byte grid cell per pixel on a row
+// stride of up to twice the width, and a 24-byte entry for every transparent
+// pixel. The wavefront's lists depend on the picture; this is the largest
+// measured, for one opaque pixel in every 3 x 3 block, whose first wave lists
+// eight pixels in nine.
+const uint64_t kDistanceFillBytesPerPixel = 4 + 2 * 4 + 24;
+const uint64_t kWavefrontFillBytesPerPixel = 68;
 
 }  // namespace
 
-void processFile(const char* path, FillMode mode)
+uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode mode)
 {
-    RgbaImage image;
+    return width * height * (mode == FillMode::distance ? kDistanceFillBytesPerPixel : kWavefrontFillBytesPerPixel);
+}
+
+LoadOutcome loadForFill(RgbaImage& image, const char* path, FillMode mode)
+{
+    LoadOptions options;
+    options.refuseAnimation = true;
+    options.peakWorkBytes = [mode](uint64_t width, uint64_t height) { return fillPeakBytes(width, height, mode); };
     try {
-        if (!loadAndFill(image, path, mode))
-            return;
+        return loadImage(image, path, options) ? LoadOutcome::loaded : LoadOutcome::notLoaded;
     } catch (const std::bad_alloc&) {
-        // After "Processing ... " this ends that line; a half-filled image is never saved.
-        printf("Out of memory, file not processed: %s\n", path);
-        return;
+        return LoadOutcome::outOfMemory;
     } catch (const std::length_error&) {
-        printf("Out of memory, file not processed: %s\n", path);
-        return;
+        return LoadOutcome::outOfMemory;
     }
-    printf("saving ... ");
-    fflush(stdout);
-    bool saved;
+}
+
+bool fillTransparentPixels(RgbaImage& image, FillMode mode)
+{
     try {
-        saved = savePng(image, path);
+        if (mode == FillMode::distance)
+            fillByDistance(image);
+        else
+            fillByWavefront(image);
+        return true;
     } catch (const std::bad_alloc&) {
-        saved = false;  // the core replaces the file only after a complete write
+        return false;
+    } catch (const std::length_error&) {
+        return false;
     }
-    printf(saved ? "OK\n" : "Failed to write!\n");
+}
+
+bool saveFilled(const RgbaImage& image, const char* path)
+{
+    try {
+        return savePng(image, path);
+    } catch (const std::bad_alloc&) {
+        return false;  // the core replaces the file only after a complete write
+    }
 }

@@ -1,15 +1,35 @@
-// fill_file.h - edgefill's work on one named file: load, fill, write back.
+// fill_file.h - edgefill's work on one named file, step by step: load, fill,
+// write back. Each step answers what happened and prints nothing; the driver
+// reports. None throws for lack of memory.
 #pragma once
+
+#include <cstdint>
+
+#include "rgba_image.h"
 
 enum class FillMode {
     wavefront,  // the default
     distance,   // --fast
 };
 
-// Loads the image at `path`, fills its transparent pixels with `mode` and
-// replaces the file by the result as an 8-bit RGBA PNG, printing the progress
-// line on stdout. A file that does not load, or that runs out of memory while
-// loading or filling, is reported and left untouched; a failed write leaves the
-// original as it was. Never throws for lack of memory; the image is released
-// before it returns.
-void processFile(const char* path, FillMode mode);
+enum class LoadOutcome {
+    loaded,
+    notLoaded,    // unreadable, not an image edgefill decodes, or an animation
+    outOfMemory,  // the decode, or the fill after it, would need more than the process can get
+};
+
+// The most memory filling an image of these sides with `mode` holds at once,
+// its pixel array included (the figures are in the README).
+uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode mode);
+
+// Loads the image at `path` into the empty `image` for a fill with `mode`.
+// An animation is refused, since the rewrite would keep one frame of it.
+LoadOutcome loadForFill(RgbaImage& image, const char* path, FillMode mode);
+
+// Fills the transparent pixels of `image` with `mode`. False when memory ran
+// out: the image may then be partly filled and must not be saved.
+bool fillTransparentPixels(RgbaImage& image, FillMode mode);
+
+// Replaces the file at `path` by `image` as an 8-bit RGBA PNG. False when the
+// write failed, for lack of memory too; the file is then as it was.
+bool saveFilled(const RgbaImage& image, const char* path);

@@ -29,11 +29,16 @@ void sortWave(std::vector<FillEntry>& next, std::vector<FillEntry>& current)
     next.clear();
 }
 
-// Coloured neighbours of (x, y) by the grid (1 = coloured, 0 = transparent).
+// Grid cell bits: coloured, and (for a transparent pixel) already listed as a
+// candidate for the next wave.
+const uint8_t kColoured = 1;
+const uint8_t kListed = 2;
+
+// Coloured neighbours of (x, y) by the grid.
 uint64_t countColoured(const FillGeometry& g, const uint8_t* coloured, uint64_t x, uint64_t y)
 {
     uint64_t count = 0;
-    forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t cell, size_t) { count += coloured[cell]; });
+    forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t cell, size_t) { count += coloured[cell] & kColoured; });
     return count;
 }
 
@@ -55,7 +60,7 @@ void fillByWavefront(RgbaImage& image)
         const uint32_t* row = pixels + y * width;
         uint8_t* cells = coloured + (y << g.shift);
         for (uint64_t x = 0; x < width; ++x)
-            cells[x] = (row[x] >> 24) != 0;
+            cells[x] = (row[x] >> 24) != 0 ? kColoured : 0;
     }
 
     // Before any fill the grid says exactly which pixels have non-zero alpha.
@@ -72,7 +77,13 @@ void fillByWavefront(RgbaImage& image)
     }
 
     std::vector<FillEntry> current;
-    std::vector<FillEntry> candidates;
+    // Grid cells of the transparent neighbours of the pixels just filled, each
+    // listed once, where it first came up: 8 bytes where an entry takes 24.
+    // Listing a pixel again would only add entries that are skipped: the
+    // repeats get the same key and come before the first in the next wave's
+    // list, which is filled from its end.
+    std::vector<uint64_t> candidates;
+    const uint64_t columnMask = (uint64_t(1) << g.shift) - 1;
     while (!next.empty()) {
         sortWave(next, current);
 
@@ -85,29 +96,31 @@ void fillByWavefront(RgbaImage& image)
             const FillEntry entry = current.back();
             current.pop_back();
             const size_t cell = size_t((entry.y << g.shift) | entry.x);
-            if (coloured[cell])
+            if (coloured[cell] & kColoured)
                 continue;
             NeighbourSum sum;
-            forEachNeighbour(g, entry.x, entry.y, [&](uint64_t nx, uint64_t ny, size_t ncell, size_t npixel) {
-                uint32_t isColoured = coloured[ncell];
-                addNeighbour(sum, pixels[npixel], isColoured);
-                if (!isColoured)
-                    candidates.push_back({nx, ny, 0});
+            forEachNeighbour(g, entry.x, entry.y, [&](uint64_t, uint64_t, size_t ncell, size_t npixel) {
+                uint32_t state = coloured[ncell];
+                addNeighbour(sum, pixels[npixel], state & kColoured);
+                if (state == 0) {
+                    coloured[ncell] = kListed;
+                    candidates.push_back(ncell);
+                }
             });
-            coloured[cell] = 1;
+            coloured[cell] = kColoured;
             pixels[entry.y * width + entry.x] = averageColour(sum);
         }
 
         while (!candidates.empty()) {
-            if (candidates.size() > kPrefetchDistance) {
-                const FillEntry& ahead = candidates[candidates.size() - 1 - kPrefetchDistance];
-                prefetchRows(coloured + ((ahead.y << g.shift) | ahead.x), size_t(1) << g.shift);
-            }
-            const FillEntry candidate = candidates.back();
+            if (candidates.size() > kPrefetchDistance)
+                prefetchRows(coloured + candidates[candidates.size() - 1 - kPrefetchDistance], size_t(1) << g.shift);
+            const uint64_t cell = candidates.back();
             candidates.pop_back();
-            if (coloured[(candidate.y << g.shift) | candidate.x])
+            if (coloured[cell] & kColoured)
                 continue;
-            next.push_back({candidate.x, candidate.y, countColoured(g, coloured, candidate.x, candidate.y)});
+            coloured[cell] = 0;
+            const uint64_t x = cell & columnMask, y = cell >> g.shift;
+            next.push_back({x, y, countColoured(g, coloured, x, y)});
         }
     }
 }

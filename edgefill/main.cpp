@@ -5,6 +5,32 @@
 
 #include "fill_file.h"
 
+// One file, one line: load, fill and write back, each step announced as it starts.
+static void processFile(const char* path, FillMode mode)
+{
+    RgbaImage image;
+    switch (loadForFill(image, path, mode)) {
+    case LoadOutcome::notLoaded:
+        printf("File not processed: %s\n", path);
+        return;
+    case LoadOutcome::outOfMemory:
+        printf("Out of memory, file not processed: %s\n", path);
+        return;
+    case LoadOutcome::loaded:
+        break;
+    }
+    printf("Processing %s ... ", path);
+    fflush(stdout);
+    if (!fillTransparentPixels(image, mode)) {
+        // This ends the "Processing" line; a half-filled image is never saved.
+        printf("Out of memory, file not processed: %s\n", path);
+        return;
+    }
+    printf("saving ... ");
+    fflush(stdout);
+    printf(saveFilled(image, path) ? "OK\n" : "Failed to write!\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {

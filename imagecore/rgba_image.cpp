@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include <stb_image.h>
@@ -11,7 +12,10 @@
 #include <qoi.h>
 #endif
 
+#include "animation_check.h"
+#include "image_signature.h"
 #include "jpeg_tables.h"
+#include "memory_budget.h"
 #include "png_crc.h"
 #include "pnm_header.h"
 #include "safe_file.h"
@@ -122,16 +126,20 @@ uint8_t* toRgbaBytes(const RgbaImage& image)
     return bytes;
 }
 
-bool loadImage(RgbaImage& image, const char* path)
+bool loadImage(RgbaImage& image, const char* path, const LoadOptions& options)
 {
     std::vector<uint8_t> file;
-    if (!readWholeFile(path, file, kMaxFileBytes) || file.empty())
+    if (!readWholeFile(path, file, kMaxFileBytes, hasImageSignature) || file.empty())
+        return false;
+    if (options.refuseAnimation && isAnimated(file.data(), file.size()))
         return false;
     if (isPngSignature(file.data(), file.size()) && !pngChunksIntact(file.data(), file.size()))
         return false;
 
     if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
         return false;
+    if (!fitsMemoryBudget(loadPeakBytes(file.data(), file.size(), options)))
+        throw std::bad_alloc();
     if (isPnmSignature(file.data(), file.size())) {
         PnmHeader header;
         if (!readPnmHeader(file.data(), file.size(), header))

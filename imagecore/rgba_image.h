@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct RgbaImage {
@@ -34,11 +35,28 @@ void fillPixels(RgbaImage& image, uint32_t value);
 // allocated. An image without pixels gives a valid zero-length buffer.
 uint8_t* toRgbaBytes(const RgbaImage& image);
 
+// What a caller asks of loadImage beyond decoding.
+struct LoadOptions {
+    // Refuse an APNG or a GIF of more than one frame: only its first frame
+    // decodes, so a caller that writes the image back would lose the others.
+    bool refuseAnimation = false;
+    // Bytes the caller's work will hold at its peak for an image of these
+    // sides, the pixel array included; empty when it needs nothing more than
+    // the loaded image.
+    std::function<uint64_t(uint64_t width, uint64_t height)> peakWorkBytes;
+};
+
 // Decodes the file at `path` (format recognised by content, never by name)
-// into `image` as 8-bit RGBA. A PNG whose chunk CRCs do not match is corrupt
+// into `image` as 8-bit RGBA. Only a regular file is read (a FIFO, device or
+// directory is refused without blocking), and only once its first bytes are
+// a signature the core decodes. A PNG whose chunk CRCs do not match is corrupt
 // and is refused, as is a file that decodes to a zero width or height. On false
 // the image is left exactly as it was.
-bool loadImage(RgbaImage& image, const char* path);
+// Before decoding, the peak memory of the decode and of options.peakWorkBytes
+// for the header's declared sides is compared with what the process can get
+// (see memory_budget.h): when it is more, std::bad_alloc is thrown and
+// nothing is decoded.
+bool loadImage(RgbaImage& image, const char* path, const LoadOptions& options = {});
 
 // Writes `image` to `path` as an 8-bit RGBA PNG. The file is encoded in memory
 // and replaces the target only once completely written (see safe_file.h): on

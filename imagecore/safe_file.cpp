@@ -1,11 +1,17 @@
 #include "safe_file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +84,105 @@ struct FileSizeSignalIgnored {
     ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous, nullptr); }
 };
 
+// The temporary file in progress, for the handler of the signals that end a
+// run (an interrupted batch must not leave it beside the user's files). Only
+// async-signal-safe calls touch these from the handler.
+char gTempPath[PATH_MAX];
+volatile sig_atomic_t gTempExists = 0;
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const size_t kEndingSignalCount = std::size(kEndingSignals);
+
+void removeTempAndEnd(int signal)
+{
+    if (gTempExists)
+        unlink(gTempPath);
+    // Ends the process as the signal would have: it is blocked while this
+    // handler runs and is delivered, now with the default action, on return.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signal, &standard, nullptr);
+    raise(signal);
+}
+
+// Installs removeTempAndEnd for the ending signals that still have their
+// default action (an ignored SIGHUP, as under nohup, stays ignored), and puts
+// the previous actions back when the save is over.
+struct TempRemovedOnSignal {
+    struct sigaction previous[kEndingSignalCount];
+    bool installed[kEndingSignalCount] = {};
+    TempRemovedOnSignal()
+    {
+        struct sigaction handler = {};
+        handler.sa_handler = removeTempAndEnd;
+        sigemptyset(&handler.sa_mask);
+        for (int signal : kEndingSignals)
+            sigaddset(&handler.sa_mask, signal);
+        for (size_t i = 0; i < kEndingSignalCount; ++i)
+            installed[i] = sigaction(kEndingSignals[i], nullptr, &previous[i]) == 0 &&
+                           previous[i].sa_handler == SIG_DFL &&
+                           sigaction(kEndingSignals[i], &handler, nullptr) == 0;
+    }
+    ~TempRemovedOnSignal()
+    {
+        gTempExists = 0;
+        for (size_t i = 0; i < kEndingSignalCount; ++i)
+            if (installed[i])
+                sigaction(kEndingSignals[i], &previous[i], nullptr);
+    }
+    // False when the path does not fit the handler's buffer.
+    bool track(const std::string& temp)
+    {
+        if (temp.size() >= sizeof gTempPath)
+            return false;
+        memcpy(gTempPath, temp.c_str(), temp.size() + 1);
+        // The handler must never see the flag before the whole path.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        gTempExists = 1;
+        return true;
+    }
+};
+
+// Copies the extended attributes of `source` (user attributes, POSIX ACLs) to
+// the open file `fd`, as far as the file system and the user's rights allow:
+// one that cannot be read or set is skipped, as an owner that cannot be kept is.
+void copyExtendedAttributes(const char* source, int fd)
+{
+    ssize_t listLength = listxattr(source, nullptr, 0);
+    if (listLength <= 0)
+        return;
+    std::string names(size_t(listLength), '\0');
+    listLength = listxattr(source, &names[0], names.size());
+    if (listLength <= 0)
+        return;
+    names.resize(size_t(listLength));
+    std::string value;
+    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
+        const char* name = &names[at];
+        ssize_t length = getxattr(source, name, nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(size_t(length));
+        length = getxattr(source, name, &value[0], value.size());
+        if (length >= 0)
+            fsetxattr(fd, name, value.data(), size_t(length), 0);
+    }
+}
+
+// False when the file ends (or a read fails) before `size` bytes.
+bool readFully(int fd, uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 mode_t newFileMode()
 {
     mode_t mask = umask(0);
@@ -96,25 +201,25 @@ bool writeDirectly(const std::string& target, const uint8_t* data, size_t size)
 
 }  // namespace
 
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes)
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
+    // refused after fstat anyway, before anything is read from it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+              fcntl(fd, F_SETFL, 0) == 0;
     if (ok) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
+        const size_t size = static_cast<size_t>(st.st_size);
+        const size_t prefix = prefixAccepted ? std::min(size, kPrefixBytes) : size;
+        bytes.resize(prefix);
+        ok = readFully(fd, bytes.data(), prefix) && (!prefixAccepted || prefixAccepted(bytes.data(), prefix));
+        if (ok && prefix < size) {
+            bytes.resize(size);
+            ok = readFully(fd, bytes.data() + prefix, size - prefix);
         }
-        ok = done == bytes.size();
     }
     close(fd);
     return ok;
@@ -145,18 +250,24 @@ bool replaceFileSafely(const char* path, const void* data, size_t size)
 
     std::string base = baseNameOf(target).substr(0, kMaxTempBaseLength);
     std::string temp = directoryOf(target) + "/." + base + ".XXXXXX";
+    // Installed before the file exists, so that no moment is left in which a
+    // signal could end the run with the temporary in place.
+    TempRemovedOnSignal cleanup;
     int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         return false;
 
-    bool ok;
+    bool ok = cleanup.track(temp);
     {
         FileSizeSignalIgnored guard;
         if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
             // Not permitted for an ordinary user giving a file away; the new
             // file then belongs to whoever runs the tool, as a copy would.
         }
-        ok = fchmod(fd, exists ? (existing.st_mode & 07777) : newFileMode()) == 0;
+        ok = ok && fchmod(fd, exists ? (existing.st_mode & 07777) : newFileMode()) == 0;
+        // After the mode: an ACL sets the group bits from its mask, as on the original.
+        if (ok && exists)
+            copyExtendedAttributes(target.c_str(), fd);
         ok = ok && writeAll(fd, bytes, size);
         ok = ok && fsync(fd) == 0;
         ok = (close(fd) == 0) && ok;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -10,6 +11,13 @@
 #include "rgba_image.h"
 
 static const char kUsage[] = "Usage: ./maskforge input.png output.png [scale=0.5] [radius=0] [sigma=radius]\n";
+
+// True when the output path's text from its last '.' is exactly ".qoi".
+static bool isQoiPath(const char* path)
+{
+    const char* dot = strrchr(path, '.');
+    return dot && strcmp(dot, ".qoi") == 0;
+}
 
 static int rejectArgument(const char* name, const char* value, const char* rule)
 {
@@ -48,9 +56,13 @@ int main(int argc, char** argv)
         return rejectArgument("sigma", argv[5], "must be a finite number");
     float sigma = float(sigmaRead);
 
+    LoadOptions options;
+    options.peakWorkBytes = [radius, scale](uint64_t width, uint64_t height) {
+        return maskPeakBytes(width, height, radius, float(scale));
+    };
     RgbaImage image;
     try {
-        if (!loadImage(image, input)) {
+        if (!loadImage(image, input, options)) {
             printf("File not processed: %s\n", input);
             return 0;
         }

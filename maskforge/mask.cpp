@@ -1,6 +1,5 @@
 #include "mask.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -105,10 +104,4 @@ void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale)
         for (uint64_t x = 0; x < working.width; ++x)
             out[x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
     }
-}
-
-bool isQoiPath(const char* path)
-{
-    const char* dot = strrchr(path, '.');
-    return dot && strcmp(dot, ".qoi") == 0;
 }

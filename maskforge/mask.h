@@ -36,5 +36,8 @@ uint32_t maskAlpha(float cell);
 // std::bad_alloc when memory runs out; the image is then consistent but empty.
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale);
 
-// True when the output path's text from its last '.' is exactly ".qoi".
-bool isQoiPath(const char* path);
+// The most memory generateMask and the save after it hold at once for an
+// input of these sides, the input's pixel array included, with the canvas
+// written as PNG (the larger of the two writers). Never throws: sides that
+// generateMask refuses give the memory it holds until it refuses them.
+uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float scale);

@@ -155,7 +155,8 @@ TEST(MalformedInput, EdgefillSkipsEachBadFileUntouchedAndProcessesTheOthers)
 // Declared sizes that decode from a tiny file but need more memory than the
 // process may have. 384 MiB of address space holds one 8000 x 8000 decode
 // (244 MiB) but not the pixel array beside it, nor the 1.6 GB a 20000 x 19999
-// QOI file declares, nor the distance fill's bookkeeping for 4096 x 4096.
+// QOI file declares, nor the distance fill's bookkeeping for 4096 x 4096. Each
+// is refused from its header, before anything is decoded.
 TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
 {
 #ifdef IMAGETOOLS_SANITIZE
@@ -170,8 +171,8 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
     EXPECT_EQ(big.out, "Out of memory, file not processed: big.qoi\n");
     EXPECT_EQ(big.exitStatus, 1);
     RunResult huge = run(MASKFORGE_BIN, dir, {"huge.qoi", "out.png"}, limit);
-    EXPECT_EQ(huge.out, "File not processed: huge.qoi\n");
-    EXPECT_EQ(huge.exitStatus, 0);
+    EXPECT_EQ(huge.out, "Out of memory, file not processed: huge.qoi\n");
+    EXPECT_EQ(huge.exitStatus, 1);
     EXPECT_FALSE(fileExists(dir.file("out.png")));
 
     // One opaque pixel in 4096 x 4096: the file is small, its fill is not.
@@ -185,7 +186,7 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
     RunResult fill = run(EDGEFILL_BIN, dir, {"--fast", "first.png", "large.png", "last.png"}, limit);
     EXPECT_EQ(fill.out,
               "Processing first.png ... saving ... OK\n"
-              "Processing large.png ... Out of memory, file not processed: large.png\n"
+              "Out of memory, file not processed: large.png\n"
               "Processing last.png ... saving ... OK\n");
     EXPECT_EQ(fill.exitStatus, 0);
     EXPECT_EQ(readBytes(dir.file("large.png")), large);

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -78,6 +81,27 @@ TEST(MaskforgeCli, WritesCentredMaskInAlphaOverLightGrey)
     for (size_t i = 0; i < mask.pixels.size(); ++i)
         EXPECT_EQ(mask.pixels[i], i % 16 < 8 ? rgba(240, 240, 240, 255) : rgba(240, 240, 240, 0)) << i;
     EXPECT_EQ(pngChunkTypes(readBytes(dir.file("out.png"))), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+}
+
+// The writer is chosen by the output name alone: QOI only for an exact
+// lower-case ".qoi" after the last dot.
+TEST(MaskforgeCli, OutputFormatFollowsAnExactQoiExtension)
+{
+    const std::pair<const char*, bool> cases[] = {{"mask.qoi", true},      {"a/b.c/mask.qoi", true},
+                                                  {"mask.QOI", false},     {"mask.qoi.png", false},
+                                                  {"mask", false},         {"dir.qoi/mask", false},
+                                                  {".qoi", true},          {"mask.qoix", false}};
+    TempDir dir;
+    writeBytes(dir.file("in.png"), encodePng(2, 2, filled(4, rgba(255, 255, 255, 255))));
+    ASSERT_EQ(system(("mkdir -p '" + dir.file("a/b.c") + "' '" + dir.file("dir.qoi") + "'").c_str()), 0);
+    for (const auto& [output, qoi] : cases) {
+        RunResult run = maskforge(dir, {"in.png", output, "1"});
+        EXPECT_EQ(run.out, "Processing in.png (2x2)... saving " + std::string(output) + " (2x2)... OK\n") << output;
+        const Bytes written = readBytes(dir.file(output));
+        ASSERT_GE(written.size(), 4u) << output;
+        const std::string magic(written.begin(), written.begin() + 4);
+        EXPECT_EQ(magic, qoi ? "qoif" : "\x89PNG") << output;
+    }
 }
 
 TEST(MaskforgeCli, ReadsQoiInput)

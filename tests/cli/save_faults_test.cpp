@@ -2,9 +2,15 @@
 // that was there keeps every byte, nothing is left half-written beside it, and
 // the run says "Failed to write!" and goes on.
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -271,4 +277,117 @@ TEST(SaveFaults, SymbolicLinksStayLinksAndTheirTargetsGetTheNewContent)
     EXPECT_EQ(linkText(dir.file("links/mask.png")), "../assets/mask.png");
     EXPECT_EQ(entriesOf(dir.file("links")), (std::vector<std::string>{"dangling.qoi", "mask.png", "sprite.png"}));
     EXPECT_EQ(entriesOf(dir.file("assets")), (std::vector<std::string>{"mask.png", "new.qoi", "sprite.png"}));
+}
+
+namespace {
+
+// Starts edgefill on `file` in `dir` (with `signal` ignored, when `ignored`)
+// and sends `signal` as soon as a new entry (the temporary file of the save)
+// appears beside it. Returns how the child
+// ended, and in `caught` whether the signal went out while that entry existed.
+RunResult signalDuringSave(const TempDir& dir, const std::string& file, int signal, bool ignored, bool& caught)
+{
+    RunResult result;
+    caught = false;
+    const std::vector<std::string> before = entriesOf(dir.path);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0)
+            _exit(127);
+        if (ignored)
+            ::signal(signal, SIG_IGN);  // as nohup leaves SIGHUP; kept across exec
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(EDGEFILL_BIN, EDGEFILL_BIN, file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (entriesOf(dir.path).size() > before.size()) {
+            kill(pid, SIGSTOP);
+            caught = entriesOf(dir.path).size() > before.size();
+            kill(pid, signal);
+            kill(pid, SIGCONT);
+            waitpid(pid, &status, 0);
+            break;
+        }
+    }
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace
+
+// The save writes and syncs a few megabytes into a temporary file; a signal
+// that ends the run in that moment must take the temporary with it, and the
+// original stays as it was. A signal that misses the moment (the save was
+// already done) is tried again on a fresh copy.
+TEST(SaveFaults, EndingSignalDuringASaveRemovesTheTemporaryFile)
+{
+    const Bytes input = noisePng(1024, 11);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            TempDir dir;
+            writeBytes(dir.file("big.png"), input);
+            RunResult run = signalDuringSave(dir, "big.png", signal, false, caught);
+            EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"big.png"}) << strsignal(signal);
+            if (caught) {
+                EXPECT_EQ(run.signal, signal) << "the run must end as the signal would have";
+                EXPECT_EQ(readBytes(dir.file("big.png")), input) << strsignal(signal);
+            }
+        }
+        EXPECT_TRUE(caught) << "no attempt sent " << strsignal(signal) << " while the temporary existed";
+    }
+}
+
+// User attributes (and, through the same calls, POSIX ACLs) belong to the file,
+// not to its bytes: a rewrite keeps them, as it keeps the mode.
+TEST(SaveFaults, ExtendedAttributesOfARewrittenFileAreKept)
+{
+    TempDir dir;
+    writeBytes(dir.file("sprite.png"), noisePng(8, 5));
+    writeBytes(dir.file("mask.qoi"), {'o', 'l', 'd'});
+    const std::string note = "approved by art";
+    const std::string binary("\x00\x01\xFF", 3);
+    for (const char* name : {"sprite.png", "mask.qoi"}) {
+        if (setxattr(dir.file(name).c_str(), "user.note", note.data(), note.size(), 0) != 0)
+            GTEST_SKIP() << "the temporary directory's file system does not take user attributes: "
+                         << strerror(errno);
+        ASSERT_EQ(setxattr(dir.file(name).c_str(), "user.bytes", binary.data(), binary.size(), 0), 0);
+    }
+    const Bytes sprite = readBytes(dir.file("sprite.png"));
+    EXPECT_EQ(edgefill(dir, {"sprite.png"}).out, "Processing sprite.png ... saving ... OK\n");
+    EXPECT_EQ(maskforge(dir, {"sprite.png", "mask.qoi", "1"}).out,
+              "Processing sprite.png (8x8)... saving mask.qoi (8x8)... OK\n");
+    EXPECT_NE(readBytes(dir.file("sprite.png")), sprite);
+    for (const char* name : {"sprite.png", "mask.qoi"}) {
+        char value[64];
+        ssize_t length = getxattr(dir.file(name).c_str(), "user.note", value, sizeof value);
+        EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))), note) << name;
+        length = getxattr(dir.file(name).c_str(), "user.bytes", value, sizeof value);
+        EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))), binary) << name;
+    }
+}
+
+// Under nohup SIGHUP is ignored, and the save must not change that: the run
+// goes on and completes the file.
+TEST(SaveFaults, IgnoredHangupDuringASaveLetsItFinish)
+{
+    const std::vector<uint32_t> pixels = noise(size_t(1024) * 1024, 11);
+    const Bytes input = encodePng(1024, 1024, pixels);
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        TempDir dir;
+        writeBytes(dir.file("big.png"), input);
+        RunResult run = signalDuringSave(dir, "big.png", SIGHUP, true, caught);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"big.png"});
+        expectFilledFrom(dir.file("big.png"), pixels);
+    }
+    EXPECT_TRUE(caught) << "no attempt sent SIGHUP while the temporary existed";
 }

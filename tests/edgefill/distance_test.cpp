@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fill.h"
+#include "distance_grid.h"
 #include "test_support.h"
 
 namespace {

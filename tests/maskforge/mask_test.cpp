@@ -87,15 +87,6 @@ TEST(MaskAlpha, TruncatesAndClamps)
         EXPECT_EQ(maskAlpha(c.first), c.second) << c.first;
 }
 
-TEST(IsQoiPath, OnlyAnExactLowerCaseQoiExtension)
-{
-    const std::pair<const char*, bool> cases[] = {{"mask.qoi", true}, {"a/b.c/mask.qoi", true}, {"mask.QOI", false},
-                                                  {"mask.qoi.png", false}, {"mask", false}, {"dir.qoi/mask", false},
-                                                  {".qoi", true}, {"mask.qoix", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(isQoiPath(c.first), c.second) << c.first;
-}
-
 TEST(GenerateMask, DefaultsHalveAndCentreOnPowerOfTwoCanvas)
 {
     RgbaImage image = solidImage(100, 60, kWhite);

@@ -1,0 +1,49 @@
+#include <algorithm>
+
+#include "mask.h"
+
+namespace {
+
+// Bytes per cell of each stage's buffers (see generateMask and savePng).
+const uint64_t kPixelBytes = 4;       // the input image, the canvas
+const uint64_t kPlaneBytes = 4;       // a float plane
+const uint64_t kBlurPlanes = 3;       // source, destination and the blur's own temporary plane
+// While the PNG writer runs: the canvas, its filtered rows (4 bytes a pixel)
+// and the deflate buffer of miniz's bound (110% of those rows), as measured.
+const uint64_t kPngSaveBytesPerPixel = 14;
+// The resampler's own buffers grow with the sides, not the area: its
+// coefficients and ring buffer hold a few dozen floats a column.
+const uint64_t kResamplerBytesPerColumn = 256;
+
+uint64_t cells(uint64_t width, uint64_t height)
+{
+    return width * height;
+}
+
+}  // namespace
+
+uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float scale)
+{
+    const uint64_t input = cells(width, height);
+    // The input pixels beside the coverage plane made from them.
+    uint64_t peak = input * (kPixelBytes + kPlaneBytes);
+    uint64_t maskWidth = width, maskHeight = height;
+    if (scale != 1.0f) {
+        float scaledWidth = float(width) * scale + 0.0001f;
+        float scaledHeight = float(height) * scale + 0.0001f;
+        if (!(scaledWidth < float(kMaxScaledSide)) || !(scaledHeight < float(kMaxScaledSide)))
+            return peak;  // generateMask refuses these sides before it allocates more
+        maskWidth = scaledWidth >= 1.0f ? uint64_t(scaledWidth) : 0;
+        maskHeight = scaledHeight >= 1.0f ? uint64_t(scaledHeight) : 0;
+        if (maskWidth == 0 || maskHeight == 0)
+            maskWidth = maskHeight = 0;
+        peak = std::max(peak, input * kPlaneBytes + cells(maskWidth, maskHeight) * kPlaneBytes +
+                                  (width + maskWidth) * kResamplerBytesPerColumn);
+    }
+    const uint64_t mask = cells(maskWidth, maskHeight);
+    if (radius > 0)
+        peak = std::max(peak, mask * kPlaneBytes * kBlurPlanes);
+    const uint64_t canvas = cells(nextPowerOfTwo(uint32_t(maskWidth)), nextPowerOfTwo(uint32_t(maskHeight)));
+    peak = std::max(peak, mask * kPlaneBytes + canvas * kPixelBytes);
+    return std::max(peak, canvas * kPngSaveBytesPerPixel);
+}

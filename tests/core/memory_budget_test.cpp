@@ -1,0 +1,112 @@
+// The memory a load is estimated to need, from the header alone, and the
+// memory the process is found to have.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <miniz.h>
+
+#include "memory_budget.h"
+#include "test_support.h"
+
+namespace {
+
+// `png` with IHDR's sides replaced (and its CRC made right again).
+Bytes declaring(Bytes png, uint32_t width, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, &png[12], 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+uint64_t withSlack(uint64_t bytes)
+{
+    return bytes + bytes / 8;
+}
+
+}  // namespace
+
+TEST(LoadPeakBytes, FromTheDeclaredSidesOfEachFormat)
+{
+    const Bytes png8 = declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), 3000, 2000);
+    const Bytes png16 = declaring(encodeRawPng(1, 1, 16, 6, Bytes(8, 7)), 3000, 2000);
+    const Bytes qoi = encodeQoi(3000, 2000, 4, 0, {1, 2, 3, 4});
+    const Bytes jpeg = encodeJpeg(30, 20, Bytes(30 * 20 * 3, 99));
+    const uint64_t pixels = 3000 * 2000;
+    const struct {
+        const char* what;
+        Bytes file;
+        uint64_t expected;
+    } cases[] = {
+        {"8-bit PNG: its scanlines and the RGBA result", png8, withSlack(png8.size() + 8 * pixels)},
+        {"16-bit PNG: twice as wide, then reduced", png16, withSlack(png16.size() + 20 * pixels)},
+        {"JPEG", jpeg, withSlack(jpeg.size() + 14 * 30 * 20)},
+        {"QOI, in the QOI build", qoi, withSlack(qoi.size() + 8 * pixels)},
+        {"PNG beyond stb's own 2^30-byte limit: the decoder refuses it unallocated",
+         declaring(png8, 100000, 100000), 0},
+        {"PNG with a side beyond 2^24", declaring(png8, 1u << 25, 1), 0},
+        {"QOI at the reader's 400-million-pixel limit", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4}), 0},
+        {"no header at all", Bytes{'n', 'o', 't', 'e', 's'}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loadPeakBytes(c.file.data(), c.file.size(), LoadOptions()), c.expected) << c.what;
+}
+
+TEST(LoadPeakBytes, TheCallersWorkCountsWhenItIsLarger)
+{
+    const Bytes png = declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), 300, 200);
+    LoadOptions options;
+    uint64_t seenWidth = 0, seenHeight = 0;
+    options.peakWorkBytes = [&](uint64_t width, uint64_t height) {
+        seenWidth = width;
+        seenHeight = height;
+        return width * height * 40;
+    };
+    EXPECT_EQ(loadPeakBytes(png.data(), png.size(), options), withSlack(300 * 200 * 40));
+    EXPECT_EQ(seenWidth, 300u);
+    EXPECT_EQ(seenHeight, 200u);
+    options.peakWorkBytes = [](uint64_t, uint64_t) { return uint64_t(1); };
+    EXPECT_EQ(loadPeakBytes(png.data(), png.size(), options), withSlack(png.size() + 8 * 300 * 200));
+}
+
+// In a child, so the limit binds nothing else: what the address-space limit
+// leaves is what is available, give or take what the child maps meanwhile.
+TEST(AvailableMemoryBytes, BoundByTheAddressSpaceLimit)
+{
+#ifdef IMAGETOOLS_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE* statm = fopen("/proc/self/statm", "r")) {
+            if (fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(statm);
+        }
+        const uint64_t mapped = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+        const uint64_t headroom = 100ull << 20;
+        struct rlimit limit = {rlim_t(mapped + headroom), rlim_t(mapped + headroom)};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        const uint64_t available = availableMemoryBytes();
+        _exit(available <= headroom && available > headroom - (16ull << 20) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the figure is off the limit; 2: the limit could not be set";
+}
+
+TEST(FitsMemoryBudget, SmallNeedsPassUncheckedAndImpossibleOnesFail)
+{
+    EXPECT_TRUE(fitsMemoryBudget(0));
+    EXPECT_TRUE(fitsMemoryBudget(kUncheckedPeakBytes - 1));
+    EXPECT_FALSE(fitsMemoryBudget(UINT64_MAX - 1));  // more than any machine's memory
+}
