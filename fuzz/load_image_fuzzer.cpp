@@ -9,8 +9,8 @@
 #include <stb_image.h>
 
 #include "fuzz_support.h"
-#include "jpeg_tables.h"
-#include "pnm_header.h"
+#include "input_check_jpeg.h"
+#include "input_check_pnm.h"
 #include "rgba_image.h"
 
 namespace {
@@ -28,7 +28,7 @@ uint32_t bigEndian32(const uint8_t* p)
 bool declaresTooManyPixels(const uint8_t* data, size_t size)
 {
     // stbi_info has the header faults that the core guards loadImage against
-    // (pnm_header.h, jpeg_tables.h): such files go to loadImage unmeasured. A
+    // (input_check_pnm.h, input_check_jpeg.h): such files go to loadImage unmeasured. A
     // PNM that loads holds all its samples, so the input's size bounds it.
     if (isPnmSignature(data, size) || (isJpegSignature(data, size) && !jpegHuffmanTablesFit(data, size)))
         return false;

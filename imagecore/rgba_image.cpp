@@ -11,9 +11,9 @@
 #include <qoi.h>
 #endif
 
-#include "jpeg_tables.h"
-#include "png_crc.h"
-#include "pnm_header.h"
+#include "input_check_jpeg.h"
+#include "input_check_png.h"
+#include "input_check_pnm.h"
 #include "safe_file.h"
 
 namespace {
@@ -137,7 +137,7 @@ bool loadImage(RgbaImage& image, const char* path)
         if (!readPnmHeader(file.data(), file.size(), header))
             return false;
         if (header.bytesPerSample == 2) {
-            adoptPnm16Samples(image, file, header);  // see pnm_header.h for why not stb
+            adoptPnm16Samples(image, file, header);  // see input_check_pnm.h for why not stb
             return true;
         }
     }

@@ -1,4 +1,4 @@
-// jpeg_tables.h - a check of a JPEG file's Huffman tables before stb_image
+// input_check_jpeg.h - a check of a JPEG file's Huffman tables before stb_image
 // reads them.
 //
 // stb's JPEG reader sums the 16 code-length counts of a DHT table (up to

@@ -1,4 +1,4 @@
-#include "pnm_header.h"
+#include "input_check_pnm.h"
 
 namespace {
 

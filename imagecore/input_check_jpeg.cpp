@@ -1,4 +1,4 @@
-#include "jpeg_tables.h"
+#include "input_check_jpeg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// png_crc.h - chunk checksum verification for PNG files.
+// input_check_png.h - chunk checksum verification for PNG files.
 //
 // stb_image ignores chunk CRCs, so a flipped bit would decode to damaged pixels
 // that edgefill would then write over the original. Such a file is corrupt.

@@ -1,4 +1,4 @@
-#include "png_crc.h"
+#include "input_check_png.h"
 
 #include <cstring>
 
