@@ -5,7 +5,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 #ifdef IMAGECORE_WITH_QOI
 #include <qoi.h>
@@ -14,7 +13,9 @@
 #include "input_check_jpeg.h"
 #include "input_check_png.h"
 #include "input_check_pnm.h"
+#include "psd_composite.h"
 #include "safe_file.h"
+#include "stb_decode.h"
 
 namespace {
 
@@ -31,13 +32,16 @@ const uint64_t kMaxFileBytes = INT_MAX;
 const uint64_t kQoiPixelsMax = 400000000;
 #endif
 
-// Replaces the image by w x h pixels packed from a decoder's RGBA buffer,
-// which is released here whatever happens.
-void adoptRgbaBytes(RgbaImage& image, void* buffer, uint64_t w, uint64_t h)
+struct StbPixelsDeleter {
+    void operator()(uint8_t* p) const { releaseStbPixels(p); }
+};
+using StbPixels = std::unique_ptr<uint8_t, StbPixelsDeleter>;
+
+// Replaces the image by w x h pixels packed from a decoder's RGBA buffer.
+void adoptRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h)
 {
-    MallocBytes owned(static_cast<uint8_t*>(buffer));
     setSize(image, w, h);
-    const uint8_t* b = owned.get();
+    const uint8_t* b = rgba;
     uint32_t* out = image.pixels.data();
     for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
         out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -127,7 +131,10 @@ bool loadImage(RgbaImage& image, const char* path)
     std::vector<uint8_t> file;
     if (!readWholeFile(path, file, kMaxFileBytes) || file.empty())
         return false;
-    if (isPngSignature(file.data(), file.size()) && !pngChunksIntact(file.data(), file.size()))
+    PngDecoderInput png;
+    png.pieces = {{file.data(), file.size()}};
+    if (isPngSignature(file.data(), file.size()) &&
+        (!pngChunksIntact(file.data(), file.size()) || !pngDecoderInput(file.data(), file.size(), png)))
         return false;
 
     if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
@@ -141,26 +148,23 @@ bool loadImage(RgbaImage& image, const char* path)
             return true;
         }
     }
+    if (isPsdSignature(file.data(), file.size()))
+        return decodePsdComposite(file.data(), file.size(), image);  // see psd_composite.h for why not stb
 
-    int w = 0, h = 0, channelsInFile = 0;
-    void* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channelsInFile, 4);
-    if (rgba && (w <= 0 || h <= 0)) {
-        // A decoder's answer with a zero side holds no image, and no writer
-        // could store one.
-        free(rgba);
-        rgba = nullptr;
-    }
-    if (rgba) {
+    int w = 0, h = 0;
+    StbPixels rgba(decodeWithStb(png.pieces, w, h));
+    // A decoder's answer with a zero side holds no image, and no writer could store one.
+    if (rgba && w > 0 && h > 0) {
         std::vector<uint8_t>().swap(file);
-        adoptRgbaBytes(image, rgba, uint64_t(w), uint64_t(h));
+        adoptRgbaBytes(image, rgba.get(), uint64_t(w), uint64_t(h));
         return true;
     }
 #ifdef IMAGECORE_WITH_QOI
     qoi_desc desc;
-    rgba = qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4);
-    if (rgba) {
+    MallocBytes decoded(static_cast<uint8_t*>(qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4)));
+    if (decoded) {
         std::vector<uint8_t>().swap(file);
-        adoptRgbaBytes(image, rgba, desc.width, desc.height);
+        adoptRgbaBytes(image, decoded.get(), desc.width, desc.height);
         return true;
     }
 #endif
