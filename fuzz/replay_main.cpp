@@ -39,7 +39,9 @@ int main(int argc, char** argv)
                 fprintf(stderr, "%s: cannot read\n", path.c_str());
                 return 2;
             }
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            // As libFuzzer does, a valid pointer even for an empty file.
+            static const uint8_t none = 0;
+            LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
             ++ran;
         }
     }
