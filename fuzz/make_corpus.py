@@ -156,6 +156,17 @@ def bmp_rle8(width, height):
     return b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + info + palette + body
 
 
+def bmp_palette(width, height, colours):
+    # 8-bit, uncompressed; pixel indices run through every value a byte holds.
+    palette = b"".join(bytes([b, g, r, 0]) for r, g, b in colours)
+    row = (width + 3) & ~3
+    pixels = b"".join(bytes((y * width + x) * 17 % 256 for x in range(width)) + bytes(row - width)
+                      for y in range(height))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, len(colours), 0)
+    offset = 14 + 40 + len(palette)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+
 def gif_animated(width, height, frames):
     # Frames of 2-colour LZW data (see gif()), each after a graphic control extension.
     single = gif(width, height)
@@ -283,6 +294,8 @@ def load_corpus():
         # One palette entry, indices up to 255: their colours came from an uninitialised stack array.
         "regression-palette-index-past-plte.png": png(16, 16, 8, 3, [bytes(range(16 * y, 16 * y + 16))
                                                                      for y in range(16)], chunk(b"PLTE", noise(3))),
+        # Two palette entries, indices up to 255: the same stack array fault in the BMP reader.
+        "regression-bmp-index-past-palette.bmp": bmp_palette(16, 4, [(200, 0, 0), (0, 0, 200)]),
         # Cut inside a scanline: the RLE loop read zeros forever.
         "regression-hdr-rle-cut-in-scanline.hdr": rle_hdr[:rle_hdr.index(b"+X 8\n") + 5 + 4 + 3],
         # Cut inside the pixel data: the missing part decoded as zeros.

@@ -33,7 +33,7 @@ std::vector<uint8_t> paddedPaletteChunk(const uint8_t* entries, uint32_t entryBy
     memcpy(chunk.data() + 8, entries, entryBytes);
     for (uint32_t i = entryBytes / 3; i < kMaxPaletteEntries; ++i)
         for (int c = 0; c < 3; ++c)
-            chunk[8 + 3 * i + c] = uint8_t(kPngMissingPaletteEntry >> (8 * c));
+            chunk[8 + 3 * i + c] = uint8_t(kMissingPaletteEntry >> (8 * c));
     putBigEndian32(chunk.data() + 8 + 3 * kMaxPaletteEntries,
                    uint32_t(mz_crc32(MZ_CRC32_INIT, chunk.data() + 4, 4 + 3 * kMaxPaletteEntries)));
     return chunk;
@@ -66,10 +66,10 @@ bool pngChunksIntact(const uint8_t* data, size_t size)
     return true;
 }
 
-bool pngDecoderInput(const uint8_t* data, size_t size, PngDecoderInput& input)
+bool pngDecoderInput(const uint8_t* data, size_t size, DecoderInput& input)
 {
     input.pieces.clear();
-    input.paddedPalettes.clear();
+    input.replacements.clear();
     size_t pos = sizeof kPngSignature, pieceStart = 0;
     bool paletteImage = false, anyImageData = false;
     uint32_t paletteEntries = 0;
@@ -92,8 +92,8 @@ bool pngDecoderInput(const uint8_t* data, size_t size, PngDecoderInput& input)
             // A palette stb refuses anyway (empty, too long, not whole entries) is left to it.
             if (paletteImage && length > 0 && length % 3 == 0 && paletteEntries < kMaxPaletteEntries) {
                 leaveOut(chunkEnd);
-                input.paddedPalettes.push_back(paddedPaletteChunk(body, length));
-                const std::vector<uint8_t>& padded = input.paddedPalettes.back();
+                input.replacements.push_back(paddedPaletteChunk(body, length));
+                const std::vector<uint8_t>& padded = input.replacements.back();
                 input.pieces.push_back({padded.data(), padded.size()});
             }
         } else if (memcmp(type, "tRNS", 4) == 0) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rgba_image.h"
 #include "stb_decode.h"
 
 // True when `data` starts with the 8-byte PNG signature.
@@ -25,21 +26,12 @@ bool isPngSignature(const uint8_t* data, size_t size);
 // not examined. Call only for data with the PNG signature.
 bool pngChunksIntact(const uint8_t* data, size_t size);
 
-// The colour of a palette index past the palette's last entry: opaque black.
-const uint32_t kPngMissingPaletteEntry = 0xFF000000u;
-
-// The stream stb reads for a PNG: the file's bytes, except that every PLTE
-// chunk of a palette image (colour type 3) is read as 256 entries, the ones
-// past the file's own being kPngMissingPaletteEntry, and that empty IDAT
-// chunks before the first non-empty one are left out. Pixels of a file whose
-// indices all lie within its palette are unchanged.
-struct PngDecoderInput {
-    std::vector<ByteRange> pieces;
-    std::vector<std::vector<uint8_t>> paddedPalettes;  // the chunks some pieces point to
-};
-
-// Fills `input` for `data`, which `input.pieces` then point into. False when a
-// tRNS chunk holds more entries than the palette before it (stb refuses that
-// file, and must not be made to accept it by the longer palette). Call only
-// for data whose chunks are intact.
-bool pngDecoderInput(const uint8_t* data, size_t size, PngDecoderInput& input);
+// Fills `input` with the stream stb reads for a PNG, which then points into
+// `data`: the file's bytes, except that every PLTE chunk of a palette image
+// (colour type 3) is read as 256 entries, the ones past the file's own being
+// kMissingPaletteEntry, and that empty IDAT chunks before the first non-empty
+// one are left out. Pixels of a file whose indices all lie within its palette
+// are unchanged. False when a tRNS chunk holds more entries than the palette
+// before it (stb refuses that file, and must not be made to accept it by the
+// longer palette). Call only for data whose chunks are intact.
+bool pngDecoderInput(const uint8_t* data, size_t size, DecoderInput& input);

@@ -7,9 +7,6 @@
 
 namespace {
 
-// stb's limit on either side.
-const uint32_t kMaxSide = 1u << 24;
-
 // Reads big-endian fields front to back; any read past the end sets `cutShort`.
 struct PsdReader {
     const uint8_t* data;
@@ -93,8 +90,8 @@ bool decodePsdComposite(const uint8_t* data, size_t size, RgbaImage& image)
     const uint32_t channelCount = in.get(2);
     const uint32_t height = in.get(4), width = in.get(4);
     const uint32_t bitDepth = in.get(2), colourMode = in.get(2);
-    if (in.cutShort || channelCount > 16 || width == 0 || height == 0 || width > kMaxSide ||
-        height > kMaxSide || (bitDepth != 8 && bitDepth != 16) || colourMode != 3)
+    if (in.cutShort || channelCount > 16 || width == 0 || height == 0 || width > kMaxLoadSide ||
+        height > kMaxLoadSide || (bitDepth != 8 && bitDepth != 16) || colourMode != 3)
         return false;
     for (int section = 0; section < 3; ++section)  // colour mode data, image resources, layers and masks
         in.skip(in.get(4));

@@ -10,6 +10,7 @@
 #include <qoi.h>
 #endif
 
+#include "input_check_bmp.h"
 #include "input_check_jpeg.h"
 #include "input_check_png.h"
 #include "input_check_pnm.h"
@@ -24,8 +25,6 @@ struct FreeDeleter {
 };
 using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
 
-// The decoders take the file's length as an int.
-const uint64_t kMaxFileBytes = INT_MAX;
 #ifdef IMAGECORE_WITH_QOI
 // The QOI encoder refuses height >= this / width, keeping its int byte counts
 // from overflowing; checked here so nothing is attempted.
@@ -129,13 +128,15 @@ uint8_t* toRgbaBytes(const RgbaImage& image)
 bool loadImage(RgbaImage& image, const char* path)
 {
     std::vector<uint8_t> file;
-    if (!readWholeFile(path, file, kMaxFileBytes) || file.empty())
+    if (!readWholeFile(path, file, kMaxLoadFileBytes) || file.empty())
         return false;
-    PngDecoderInput png;
-    png.pieces = {{file.data(), file.size()}};
+    DecoderInput decoderInput;
+    decoderInput.pieces = {{file.data(), file.size()}};
     if (isPngSignature(file.data(), file.size()) &&
-        (!pngChunksIntact(file.data(), file.size()) || !pngDecoderInput(file.data(), file.size(), png)))
+        (!pngChunksIntact(file.data(), file.size()) || !pngDecoderInput(file.data(), file.size(), decoderInput)))
         return false;
+    if (isBmpSignature(file.data(), file.size()))
+        bmpDecoderInput(file.data(), file.size(), decoderInput);
 
     if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
         return false;
@@ -152,7 +153,7 @@ bool loadImage(RgbaImage& image, const char* path)
         return decodePsdComposite(file.data(), file.size(), image);  // see psd_composite.h for why not stb
 
     int w = 0, h = 0;
-    StbPixels rgba(decodeWithStb(png.pieces, w, h));
+    StbPixels rgba(decodeWithStb(decoderInput.pieces, w, h));
     // A decoder's answer with a zero side holds no image, and no writer could store one.
     if (rgba && w > 0 && h > 0) {
         std::vector<uint8_t>().swap(file);

@@ -16,10 +16,17 @@
 #include <vector>
 
 // A piece of the byte stream stb_image reads: part of the file, or bytes read
-// in place of a part of it (see input_check_png.h). Not owned.
+// in place of a part of it. Not owned.
 struct ByteRange {
     const uint8_t* data;
     size_t size;
+};
+
+// The stream stb reads for one file (see input_check_png.h, input_check_bmp.h):
+// pieces of the file, and the replacement bytes some of them point to.
+struct DecoderInput {
+    std::vector<ByteRange> pieces;
+    std::vector<std::vector<uint8_t>> replacements;
 };
 
 // Decodes the concatenation of `pieces` into width * height * 4 bytes (R, G,

@@ -1,6 +1,8 @@
 // Damaged and hostile input files through both tools: each is reported as not
 // processed (or as out of memory), none crashes a run or is written over, and
 // the good files around it in the same run are still processed.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <miniz.h>
 
@@ -67,6 +69,16 @@ std::vector<Malformed> malformedFiles()
     for (uint8_t& byte : random)
         byte = uint8_t((state = state * 1103515245u + 12345u) >> 16);
 
+    std::vector<uint32_t> sixtyFourRows(8 * 64, rgba(90, 80, 70, 255));
+    const Bytes tga = encodeTga(8, 64, sixtyFourRows, false);
+    const Bytes rleTga = encodeTga(8, 64, sixtyFourRows, true);
+    const Bytes bmp = encodeBmp(8, 8, pixels);
+    const Bytes psd = encodePsd(8, 8, 4, pixels, true);
+    const Bytes hdr = encodeRleHdr(8, 2);
+    const std::string widthLine = "+X 8\n";  // the header's last line ends so
+    const size_t hdrHeader = size_t(std::search(hdr.begin(), hdr.end(), widthLine.begin(), widthLine.end()) -
+                                    hdr.begin()) + widthLine.size();
+
     return {
         {"empty.png", {}},
         {"random.png", random},
@@ -95,6 +107,13 @@ std::vector<Malformed> malformedFiles()
         {"qoi-20000x20000.qoi", encodeQoi(20000, 20000, 4, 0, Bytes(16, 200))},
         {"qoi-1x400000000.qoi", encodeQoi(1, 400000000, 4, 0, Bytes(16, 200))},
         {"qoi-header-cut.qoi", Bytes(qoi.begin(), qoi.begin() + 13)},
+        // Cut inside the pixel data: decoded past the end, they came out as zeros or stale memory.
+        {"tga-first-row-only.tga", Bytes(tga.begin(), tga.begin() + 18 + 8 * 4)},
+        {"tga-rle-cut.tga", Bytes(rleTga.begin(), rleTga.end() - 100)},
+        {"bmp-cut.bmp", Bytes(bmp.begin(), bmp.end() - 50)},
+        {"psd-rle-cut.psd", Bytes(psd.begin(), psd.end() - 20)},
+        // Cut inside a scanline's runs: the decoder looped for ever.
+        {"hdr-rle-cut-in-scanline.hdr", Bytes(hdr.begin(), hdr.begin() + long(hdrHeader + 4 + 3))},
     };
 }
 

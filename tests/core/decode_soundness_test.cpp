@@ -14,30 +14,6 @@
 
 namespace {
 
-void put16le(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void put32le(Bytes& b, uint32_t v)
-{
-    put16le(b, v & 0xFFFF);
-    put16le(b, v >> 16);
-}
-
-void put16be(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void put32be(Bytes& b, uint32_t v)
-{
-    put16be(b, v >> 16);
-    put16be(b, v & 0xFFFF);
-}
-
 uint8_t channelOf(uint32_t pixel, int c)
 {
     return uint8_t(pixel >> (8 * c));
@@ -50,87 +26,6 @@ std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
     for (uint32_t& p : pixels)
         p = uint32_t(random());
     return pixels;
-}
-
-// 32-bit TGA, top row first (descriptor bit 5), raw or run-length packets of
-// one pixel each.
-Bytes tgaOf(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels, bool rle)
-{
-    Bytes b = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    put16le(b, w);
-    put16le(b, h);
-    b.push_back(32);
-    b.push_back(0x28);
-    for (uint32_t p : pixels) {
-        if (rle)
-            b.push_back(0x80);  // a run of one
-        b.insert(b.end(), {channelOf(p, 2), channelOf(p, 1), channelOf(p, 0), channelOf(p, 3)});
-    }
-    return b;
-}
-
-// 24-bit BMP, bottom row first; a width of 4 needs no row padding.
-Bytes bmpOf(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels)
-{
-    Bytes b = {'B', 'M'};
-    put32le(b, 54 + 3 * w * h);
-    put32le(b, 0);
-    put32le(b, 54);
-    for (uint32_t v : {40u, w, h})
-        put32le(b, v);
-    put16le(b, 1);
-    put16le(b, 24);
-    for (uint32_t v : {0u, 3 * w * h, 2835u, 2835u, 0u, 0u})
-        put32le(b, v);
-    for (uint32_t y = h; y-- > 0;)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t p = pixels[y * w + x];
-            b.insert(b.end(), {channelOf(p, 2), channelOf(p, 1), channelOf(p, 0)});
-        }
-    return b;
-}
-
-// RGB PSD of 8-bit channels (red, green, blue, then alpha when `channels` is 4),
-// raw or with every row packed as one literal run.
-Bytes psdOf(uint32_t w, uint32_t h, int channels, const std::vector<uint32_t>& pixels, bool rle)
-{
-    Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
-    put16be(b, uint32_t(channels));
-    put32be(b, h);
-    put32be(b, w);
-    put16be(b, 8);
-    put16be(b, 3);
-    b.insert(b.end(), 12, 0);  // empty mode data, resources, layers
-    put16be(b, rle ? 1 : 0);
-    if (rle)
-        for (int i = 0; i < channels * int(h); ++i)
-            put16be(b, w + 1);
-    for (int c = 0; c < channels; ++c)
-        for (uint32_t y = 0; y < h; ++y) {
-            if (rle)
-                b.push_back(uint8_t(w - 1));
-            for (uint32_t x = 0; x < w; ++x)
-                b.push_back(channelOf(pixels[y * w + x], c));
-        }
-    return b;
-}
-
-// Radiance HDR with run-length scanlines: each component a run, then a dump.
-Bytes rleHdrOf(uint32_t w, uint32_t h)
-{
-    std::string head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " +
-                       std::to_string(w) + "\n";
-    Bytes b(head.begin(), head.end());
-    for (uint32_t y = 0; y < h; ++y) {
-        b.insert(b.end(), {2, 2, uint8_t(w >> 8), uint8_t(w)});
-        for (int c = 0; c < 4; ++c) {
-            uint32_t run = w / 2;
-            b.insert(b.end(), {uint8_t(128 + run), uint8_t(120 + 10 * c + y), uint8_t(w - run)});
-            for (uint32_t x = run; x < w; ++x)
-                b.push_back(uint8_t(100 + 7 * x + c));
-        }
-    }
-    return b;
 }
 
 struct Loaded {
@@ -162,12 +57,12 @@ TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
         const char* name;
         Bytes file;
     } cases[] = {
-        {"raw TGA", tgaOf(w, h, pixels, false)},
-        {"RLE TGA", tgaOf(w, h, pixels, true)},
-        {"BMP", bmpOf(w, h, opaque)},
-        {"raw PSD", psdOf(w, h, 3, opaque, false)},
-        {"RLE PSD", psdOf(w, h, 4, opaque, true)},
-        {"RLE HDR", rleHdrOf(8, 2)},
+        {"raw TGA", encodeTga(w, h, pixels, false)},
+        {"RLE TGA", encodeTga(w, h, pixels, true)},
+        {"BMP", encodeBmp(w, h, opaque)},
+        {"raw PSD", encodePsd(w, h, 3, opaque, false)},
+        {"RLE PSD", encodePsd(w, h, 4, opaque, true)},
+        {"RLE HDR", encodeRleHdr(8, 2)},
         {"PNG", encodePng(w, h, pixels)},
         {"JPEG", encodeJpeg(w, h, rgb)},
     };
@@ -193,13 +88,13 @@ TEST(LoadImage, DecodesTheFilesPixelsExactly)
     const uint32_t w = 4, h = 3;
     const std::vector<uint32_t> pixels = randomPixels(w * h, 5);
     TempDir dir;
-    const Loaded tga = loadBytes(dir, tgaOf(w, h, pixels, true));
+    const Loaded tga = loadBytes(dir, encodeTga(w, h, pixels, true));
     ASSERT_TRUE(tga.ok);
     EXPECT_EQ(tga.image.pixels, pixels);
     std::vector<uint32_t> opaque = pixels;
     for (uint32_t& p : opaque)
         p |= 0xFF000000u;
-    const Loaded bmp = loadBytes(dir, bmpOf(w, h, opaque));
+    const Loaded bmp = loadBytes(dir, encodeBmp(w, h, opaque));
     ASSERT_TRUE(bmp.ok);
     EXPECT_EQ(bmp.image.pixels, opaque);
 }
@@ -230,6 +125,45 @@ TEST(LoadImage, PaletteIndicesPastThePaletteAreOpaqueBlack)
         if (c.loads) {
             EXPECT_EQ(first.image.pixels, c.pixels) << c.name;
         }
+    }
+}
+
+// An uncompressed palette BMP of one row of 8 pixels: `entries` palette
+// colours (blue, green, red, 0 each) and the row's bytes, 4-byte aligned.
+Bytes paletteBmp(int bitsPerPixel, const std::vector<uint32_t>& entries, const Bytes& row)
+{
+    Bytes b = {'B', 'M'};
+    const uint32_t offset = 54 + 4 * uint32_t(entries.size());
+    for (uint32_t v : {offset + uint32_t(row.size()), 0u, offset, 40u, 8u, 1u})
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    b.insert(b.end(), {1, 0, uint8_t(bitsPerPixel), 0});
+    b.insert(b.end(), 24, 0);  // no compression, sizes and counts left 0
+    for (uint32_t e : entries)
+        b.insert(b.end(), {channelOf(e, 2), channelOf(e, 1), channelOf(e, 0), 0});
+    b.insert(b.end(), row.begin(), row.end());
+    return b;
+}
+
+TEST(LoadImage, BmpPaletteIndicesPastThePaletteAreOpaqueBlack)
+{
+    const uint32_t black = rgba(0, 0, 0, 255), red = rgba(200, 0, 0, 255), blue = rgba(0, 0, 200, 255);
+    const struct {
+        int bitsPerPixel;
+        std::vector<uint32_t> entries;
+        Bytes row;
+        std::vector<uint32_t> pixels;
+    } cases[] = {
+        {8, {red, blue}, {0, 1, 2, 255, 1, 0, 7, 1}, {red, blue, black, black, blue, red, black, blue}},
+        {4, {red, blue, red}, {0x01, 0x23, 0xF0, 0x21}, {red, blue, red, black, black, red, red, blue}},
+        {1, {blue}, {0xA5, 0, 0, 0}, {black, blue, black, blue, blue, black, blue, black}},
+        {8, std::vector<uint32_t>(256, red), {0, 1, 2, 255, 1, 0, 7, 1}, std::vector<uint32_t>(8, red)},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const Loaded result = loadBytes(dir, paletteBmp(c.bitsPerPixel, c.entries, c.row));
+        ASSERT_TRUE(result.ok) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
+        EXPECT_EQ(result.image.pixels, c.pixels) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
     }
 }
 
@@ -266,7 +200,7 @@ TEST(LoadImage, PsdGivesStbsPixelsWhereStbStaysInRange)
                     p |= (alpha == 0 || alpha == 255 ? random() % 256 : 255 - random() % alpha) << (8 * c);
             }
             // A fifth channel is data stb never reads.
-            Bytes file = psdOf(w, h, channels > 4 ? 4 : channels, pixels, rle);
+            Bytes file = encodePsd(w, h, channels > 4 ? 4 : channels, pixels, rle);
             if (channels == 5) {
                 file[13] = 5;
                 if (rle)
@@ -286,7 +220,7 @@ TEST(LoadImage, PsdGivesStbsPixelsWhereStbStaysInRange)
 TEST(LoadImage, PsdDarkSemiTransparentChannelsAreZero)
 {
     TempDir dir;
-    const Loaded result = loadBytes(dir, psdOf(2, 1, 4, {rgba(0, 0, 0, 128), rgba(10, 200, 255, 64)}, false));
+    const Loaded result = loadBytes(dir, encodePsd(2, 1, 4, {rgba(0, 0, 0, 128), rgba(10, 200, 255, 64)}, false));
     ASSERT_TRUE(result.ok);
     // 200 * (255 / 64) + 255 * (1 - 255 / 64) = 35.86
     EXPECT_EQ(result.image.pixels, (std::vector<uint32_t>{rgba(0, 0, 0, 128), rgba(0, 35, 255, 64)}));

@@ -45,6 +45,30 @@ void appendChunk(Bytes& png, const std::string& type, const Bytes& data)
     appendBigEndian32(png, uint32_t(mz_crc32(MZ_CRC32_INIT, typeAndData.data(), typeAndData.size())));
 }
 
+void appendLittleEndian16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+void appendLittleEndian32(Bytes& b, uint32_t v)
+{
+    appendLittleEndian16(b, v & 0xFFFF);
+    appendLittleEndian16(b, v >> 16);
+}
+
+void appendBigEndian16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+// Channel c (0 red to 3 alpha) of a packed pixel.
+uint8_t channelOf(uint32_t pixel, int c)
+{
+    return uint8_t(pixel >> (8 * c));
+}
+
 void appendToBytes(void* context, void* data, int size)
 {
     Bytes* out = static_cast<Bytes*>(context);
@@ -162,6 +186,81 @@ Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, c
     }
     qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
     return qoi;
+}
+
+Bytes encodeTga(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels, bool rle)
+{
+    Bytes b = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    appendLittleEndian16(b, w);
+    appendLittleEndian16(b, h);
+    b.push_back(32);
+    b.push_back(0x28);
+    for (uint32_t p : pixels) {
+        if (rle)
+            b.push_back(0x80);  // a run of one
+        b.insert(b.end(), {channelOf(p, 2), channelOf(p, 1), channelOf(p, 0), channelOf(p, 3)});
+    }
+    return b;
+}
+
+Bytes encodeBmp(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels)
+{
+    Bytes b = {'B', 'M'};
+    appendLittleEndian32(b, 54 + 3 * w * h);
+    appendLittleEndian32(b, 0);
+    appendLittleEndian32(b, 54);
+    for (uint32_t v : {40u, w, h})
+        appendLittleEndian32(b, v);
+    appendLittleEndian16(b, 1);
+    appendLittleEndian16(b, 24);
+    for (uint32_t v : {0u, 3 * w * h, 2835u, 2835u, 0u, 0u})
+        appendLittleEndian32(b, v);
+    for (uint32_t y = h; y-- > 0;)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = pixels[y * w + x];
+            b.insert(b.end(), {channelOf(p, 2), channelOf(p, 1), channelOf(p, 0)});
+        }
+    return b;
+}
+
+Bytes encodePsd(uint32_t w, uint32_t h, int channels, const std::vector<uint32_t>& pixels, bool rle)
+{
+    Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    appendBigEndian16(b, uint32_t(channels));
+    appendBigEndian32(b, h);
+    appendBigEndian32(b, w);
+    appendBigEndian16(b, 8);
+    appendBigEndian16(b, 3);
+    b.insert(b.end(), 12, 0);  // empty mode data, resources, layers
+    appendBigEndian16(b, rle ? 1 : 0);
+    if (rle)
+        for (int i = 0; i < channels * int(h); ++i)
+            appendBigEndian16(b, w + 1);
+    for (int c = 0; c < channels; ++c)
+        for (uint32_t y = 0; y < h; ++y) {
+            if (rle)
+                b.push_back(uint8_t(w - 1));
+            for (uint32_t x = 0; x < w; ++x)
+                b.push_back(channelOf(pixels[y * w + x], c));
+        }
+    return b;
+}
+
+Bytes encodeRleHdr(uint32_t w, uint32_t h)
+{
+    std::string head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " +
+                       std::to_string(w) + "\n";
+    Bytes b(head.begin(), head.end());
+    for (uint32_t y = 0; y < h; ++y) {
+        b.insert(b.end(), {2, 2, uint8_t(w >> 8), uint8_t(w)});
+        for (int c = 0; c < 4; ++c) {
+            uint32_t run = w / 2;
+            b.insert(b.end(), {uint8_t(128 + run), uint8_t(120 + 10 * c + y), uint8_t(w - run)});
+            for (uint32_t x = run; x < w; ++x)
+                b.push_back(uint8_t(100 + 7 * x + c));
+        }
+    }
+    return b;
 }
 
 DecodedImage decodeFile(const std::string& path)

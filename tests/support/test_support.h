@@ -53,6 +53,22 @@ Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality 
 // / QOI_OP_RGB chunks only, so headers can be varied freely.
 Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, const Bytes& pixelBytes);
 
+// A 32-bit TGA of `pixels`, top row first, raw or as run-length packets of one
+// pixel each.
+Bytes encodeTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, bool rle);
+
+// A 24-bit BMP of `pixels` (alpha dropped), bottom row first; widths that are a
+// multiple of 4 need no row padding.
+Bytes encodeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+
+// An RGB PSD of 8-bit channels: red, green, blue, then alpha, the first
+// `channels` of them (0 to 4), raw or with each row packed as one literal run.
+Bytes encodePsd(uint32_t width, uint32_t height, int channels, const std::vector<uint32_t>& pixels, bool rle);
+
+// A Radiance HDR with run-length scanlines (width 8 to 32767): each component
+// of a row a run, then a dump of varied bytes.
+Bytes encodeRleHdr(uint32_t width, uint32_t height);
+
 // Decodes a file with stb_image into packed pixels; width 0 when it fails.
 struct DecodedImage {
     int width = 0;
