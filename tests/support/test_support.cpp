@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -296,6 +297,13 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
                      const std::string& workingDirectory, long long userId)
 {
     RunResult result;
+    std::vector<std::string> command;
+    if (const char* wrapper = getenv("IMAGETOOLS_TEST_WRAPPER")) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;)
+            command.push_back(word);
+    }
+    command.insert(command.end(), argv.begin(), argv.end());
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         ADD_FAILURE() << "pipe failed";
@@ -325,7 +333,7 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
                 _exit(126);
         }
         std::vector<char*> args;
-        for (const std::string& arg : argv)
+        for (const std::string& arg : command)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());

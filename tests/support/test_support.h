@@ -85,7 +85,9 @@ std::vector<std::string> pngChunkTypes(const Bytes& png);
 // RLIMIT_FSIZE and memoryLimit RLIMIT_AS for the child only. A userId of 0 or
 // more runs the child as that user and group (root may switch to any; file
 // permissions then bind it as they bind an ordinary user); exit status 126
-// means the switch was refused.
+// means the switch was refused. When the environment variable
+// IMAGETOOLS_TEST_WRAPPER is set, its words run the program (a wrapper such
+// as valgrind with its options, which must be a full path).
 struct RunResult {
     int exitStatus = -1;  // -1 when killed by a signal
     int signal = 0;
