@@ -304,6 +304,8 @@ def load_corpus():
         "regression-gif-cut.gif": gif16[:len(gif16) - 40],
         "regression-psd-cut.psd": psd_raw[:len(psd_raw) - 9],
         "regression-psd-rle-cut.psd": psd_rle[:len(psd_rle) - 11],
+        # Chunks for 3 of 4 pixels: the QOI decoder repeated the last one.
+        "regression-qoi-pixels-missing.qoi": qoi(2, 2, 4, 0, bytes([0xFF, 1, 2, 3, 4, 0xFE, 5, 6, 7, 0xFE, 8, 9, 10])),
         # A valid file: the decoder copied zero bytes to a null pointer.
         "regression-png-empty-first-idat.png": png(2, 2, 8, 6, [noise(8) for _ in range(2)], chunk(b"IDAT", b"")),
         # A dark semi-transparent pixel: the matte removal converted about -255 to unsigned char.

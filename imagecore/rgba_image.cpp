@@ -8,6 +8,8 @@
 #include <stb_image_write.h>
 #ifdef IMAGECORE_WITH_QOI
 #include <qoi.h>
+
+#include "input_check_qoi.h"
 #endif
 
 #include "input_check_bmp.h"
@@ -161,6 +163,8 @@ bool loadImage(RgbaImage& image, const char* path)
         return true;
     }
 #ifdef IMAGECORE_WITH_QOI
+    if (!qoiChunksCoverImage(file.data(), file.size()))
+        return false;
     qoi_desc desc;
     MallocBytes decoded(static_cast<uint8_t*>(qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4)));
     if (decoded) {

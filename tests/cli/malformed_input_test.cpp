@@ -107,6 +107,8 @@ std::vector<Malformed> malformedFiles()
         {"qoi-20000x20000.qoi", encodeQoi(20000, 20000, 4, 0, Bytes(16, 200))},
         {"qoi-1x400000000.qoi", encodeQoi(1, 400000000, 4, 0, Bytes(16, 200))},
         {"qoi-header-cut.qoi", Bytes(qoi.begin(), qoi.begin() + 13)},
+        // Chunks for 3 of 4 pixels: the decoder repeated the last one for the rest.
+        {"qoi-pixels-missing.qoi", encodeQoi(2, 2, 4, 0, Bytes(12, 200))},
         // Cut inside the pixel data: decoded past the end, they came out as zeros or stale memory.
         {"tga-first-row-only.tga", Bytes(tga.begin(), tga.begin() + 18 + 8 * 4)},
         {"tga-rle-cut.tga", Bytes(rleTga.begin(), rleTga.end() - 100)},
@@ -183,8 +185,8 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
 #endif
     const long long limit = 384LL << 20;
     TempDir dir;
-    writeBytes(dir.file("big.qoi"), encodeQoi(8000, 8000, 4, 0, {1, 2, 3, 255}));
-    writeBytes(dir.file("huge.qoi"), encodeQoi(20000, 19999, 4, 0, {1, 2, 3, 255}));
+    writeBytes(dir.file("big.qoi"), encodeQoiOfOneColour(8000, 8000, rgba(1, 2, 3, 255)));
+    writeBytes(dir.file("huge.qoi"), encodeQoiOfOneColour(20000, 19999, rgba(1, 2, 3, 255)));
     RunResult big = run(MASKFORGE_BIN, dir, {"big.qoi", "out.png"}, limit);
     EXPECT_EQ(big.out, "Out of memory, file not processed: big.qoi\n");
     EXPECT_EQ(big.exitStatus, 1);

@@ -50,6 +50,10 @@ TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
     std::vector<uint32_t> opaque = pixels;
     for (uint32_t& p : opaque)
         p |= 0xFF000000u;
+    Bytes rgbaBytes;
+    for (uint32_t p : pixels)
+        for (int c = 0; c < 4; ++c)
+            rgbaBytes.push_back(channelOf(p, c));
     Bytes rgb(w * h * 3);
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = uint8_t(17 * i);
@@ -65,6 +69,7 @@ TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
         {"RLE HDR", encodeRleHdr(8, 2)},
         {"PNG", encodePng(w, h, pixels)},
         {"JPEG", encodeJpeg(w, h, rgb)},
+        {"QOI", encodeQoi(w, h, 4, 0, rgbaBytes)},
     };
     TempDir dir;
     for (const auto& c : cases) {

@@ -189,6 +189,21 @@ Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, c
     return qoi;
 }
 
+Bytes encodeQoiOfOneColour(uint32_t width, uint32_t height, uint32_t pixel)
+{
+    Bytes qoi = encodeQoi(width, height, 4, 0, {channelOf(pixel, 0), channelOf(pixel, 1), channelOf(pixel, 2),
+                                                channelOf(pixel, 3)});
+    qoi.resize(qoi.size() - 8);  // the end marker, put back after the runs
+    const uint64_t maxRun = 62;
+    for (uint64_t left = uint64_t(width) * height - 1; left > 0;) {
+        uint64_t run = left < maxRun ? left : maxRun;
+        qoi.push_back(uint8_t(0xC0 | (run - 1)));  // QOI_OP_RUN
+        left -= run;
+    }
+    qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    return qoi;
+}
+
 Bytes encodeTga(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels, bool rle)
 {
     Bytes b = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -53,6 +53,10 @@ Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality 
 // / QOI_OP_RGB chunks only, so headers can be varied freely.
 Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, const Bytes& pixelBytes);
 
+// A QOI file (4 channels, linear) of width x height pixels of one colour: one
+// QOI_OP_RGBA chunk, then runs; small however large the image.
+Bytes encodeQoiOfOneColour(uint32_t width, uint32_t height, uint32_t pixel);
+
 // A 32-bit TGA of `pixels`, top row first, raw or as run-length packets of one
 // pixel each.
 Bytes encodeTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, bool rle);
