@@ -123,6 +123,21 @@ def jpeg_grey8x8():
     return b"\xff\xd8" + quant + frame + dc + ac + scan + b"\x3f" + b"\xff\xd9"
 
 
+def jpeg_flat(components, scans):
+    # 8x8 baseline, tables as in jpeg_grey8x8; each scan names component ids and
+    # codes every block as DC difference 0, end of block.
+    quant = b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + bytes([1] * 64)
+    frame = (b"\xff\xc0" + struct.pack(">HBHHB", 8 + 3 * components, 8, 8, 8, components) +
+             b"".join(bytes([i + 1, 0x11, 0]) for i in range(components)))
+    dc = b"\xff\xc4" + struct.pack(">H", 20) + b"\x00" + bytes([1] + [0] * 15) + b"\x00"
+    ac = b"\xff\xc4" + struct.pack(">H", 20) + b"\x10" + bytes([1] + [0] * 15) + b"\x00"
+    out = b"\xff\xd8" + quant + frame + dc + ac
+    for ids in scans:
+        out += (b"\xff\xda" + struct.pack(">HB", 6 + 2 * len(ids), len(ids)) +
+                b"".join(bytes([i, 0]) for i in ids) + b"\x00\x3f\x00" + bytes([0xFF >> (2 * len(ids))]))
+    return out + b"\xff\xd9"
+
+
 def hdr(width, height):
     return (b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + b"-Y %d +X %d\n" % (height, width) +
             noise(width * height * 4))
@@ -270,6 +285,7 @@ def load_corpus():
     earlier = rng.getstate()
     rng.seed(8)
     files.update({
+        "ycbcr-three-scans.jpg": jpeg_flat(3, [[1], [2], [3]]),
         "palette4.png": png(5, 2, 4, 3, [bytes([0x01, 0x23, 0x00]), bytes([0x32, 0x10, 0x00])],
                             chunk(b"PLTE", noise(12))),
         "apng-3-frames.png": apng(3, 2, 3),
@@ -304,6 +320,9 @@ def load_corpus():
         "regression-gif-cut.gif": gif16[:len(gif16) - 40],
         "regression-psd-cut.psd": psd_raw[:len(psd_raw) - 9],
         "regression-psd-rle-cut.psd": psd_rle[:len(psd_rle) - 11],
+        # Components no scan decodes: their samples came from memory never written.
+        "regression-jpeg-frame-without-scan.jpg": jpeg_flat(3, []),
+        "regression-jpeg-component-without-scan.jpg": jpeg_flat(3, [[1], [3]]),
         # Chunks for 3 of 4 pixels: the QOI decoder repeated the last one.
         "regression-qoi-pixels-missing.qoi": qoi(2, 2, 4, 0, bytes([0xFF, 1, 2, 3, 4, 0xFE, 5, 6, 7, 0xFE, 8, 9, 10])),
         # A valid file: the decoder copied zero bytes to a null pointer.

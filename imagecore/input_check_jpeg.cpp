@@ -1,9 +1,13 @@
 #include "input_check_jpeg.h"
 
+#include <vector>
+
 namespace {
 
 const uint8_t kMarkerDht = 0xC4;
 const uint8_t kMarkerEoi = 0xD9;
+const uint8_t kMarkerSos = 0xDA;
+const uint8_t kMarkerProgressiveSof = 0xC2;
 const size_t kMaxCodesPerTable = 256;
 
 // A marker without a length: stuffed zero, TEM, RST0-7, SOI, EOI.
@@ -46,7 +50,15 @@ bool isJpegSignature(const uint8_t* data, size_t size)
     return afterStartOfImage(data, size) != 0;
 }
 
-bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
+namespace {
+
+// Calls visit(marker, segment, length, readable) for every segment with a
+// length, in order, up to EOI or the end of the data: `segment` is what
+// follows the length field, `length` the bytes it declares, `readable` the
+// bytes left in the file from there. False as soon as visit answers false or
+// a length is below 2.
+template <typename Visit>
+bool visitSegments(const uint8_t* data, size_t size, Visit visit)
 {
     size_t pos = afterStartOfImage(data, size);
     while (pos + 1 < size) {
@@ -63,11 +75,54 @@ bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
         }
         size_t length = size_t(data[pos + 2]) << 8 | data[pos + 3];  // counts its own two bytes
         size_t available = size - pos - 2;
-        if (length < 2)
-            return false;
-        if (marker == kMarkerDht && !tablesFit(data + pos + 4, length - 2, available - 2))
+        if (length < 2 || !visit(marker, data + pos + 4, length - 2, available - 2))
             return false;
         pos += 2 + length;
     }
     return true;
+}
+
+bool isFrameStart(uint8_t marker)
+{
+    return marker == 0xC0 || marker == 0xC1 || marker == kMarkerProgressiveSof;  // those stb decodes
+}
+
+}  // namespace
+
+bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
+{
+    return visitSegments(data, size, [](uint8_t marker, const uint8_t* segment, size_t length, size_t readable) {
+        return marker != kMarkerDht || tablesFit(segment, length, readable);
+    });
+}
+
+bool jpegScansCoverComponents(const uint8_t* data, size_t size)
+{
+    bool frameSeen = false, progressive = false;
+    std::vector<uint8_t> uncovered;  // ids of the frame's components no scan has filled yet
+    bool sound = visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable) {
+        if (length > readable)
+            return true;  // cut off: the decoder fails when it reads on
+        if (isFrameStart(marker) && !frameSeen) {
+            frameSeen = true;
+            progressive = marker == kMarkerProgressiveSof;
+            for (size_t i = 0; length >= 6 && i < segment[5] && 6 + 3 * i < length; ++i)
+                uncovered.push_back(segment[6 + 3 * i]);
+        } else if (marker == kMarkerSos && length >= 1) {
+            const size_t count = segment[0];
+            if (length < 1 + 2 * count + 3)
+                return true;  // the decoder refuses a scan header this short
+            const bool firstDcScan = segment[1 + 2 * count] == 0 && segment[3 + 2 * count] >> 4 == 0;
+            if (progressive && !firstDcScan)
+                return true;
+            for (size_t i = 0; i < count; ++i)
+                for (size_t j = 0; j < uncovered.size(); ++j)
+                    if (uncovered[j] == segment[1 + 2 * i]) {
+                        uncovered.erase(uncovered.begin() + long(j));
+                        break;
+                    }
+        }
+        return true;
+    });
+    return sound && (!frameSeen || uncovered.empty());
 }

@@ -140,7 +140,8 @@ bool loadImage(RgbaImage& image, const char* path)
     if (isBmpSignature(file.data(), file.size()))
         bmpDecoderInput(file.data(), file.size(), decoderInput);
 
-    if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
+    if (isJpegSignature(file.data(), file.size()) &&
+        (!jpegHuffmanTablesFit(file.data(), file.size()) || !jpegScansCoverComponents(file.data(), file.size())))
         return false;
     if (isPnmSignature(file.data(), file.size())) {
         PnmHeader header;
