@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -31,9 +30,15 @@ struct PsdReader {
     bool has(uint64_t count) const { return count <= size - pos; }
 };
 
+// Stores `value` as channel `shift / 8` of `pixel`.
+inline void setChannel(uint32_t& pixel, int shift, uint32_t value)
+{
+    pixel = (pixel & ~(0xFFu << shift)) | value << shift;
+}
+
 // PackBits, as in TIFF: n < 128 copies n + 1 bytes, n > 128 repeats the next
-// byte 257 - n times, 128 does nothing. Writes every fourth byte of `out`.
-bool unpackBitsChannel(PsdReader& in, uint8_t* out, size_t pixelCount)
+// byte 257 - n times, 128 does nothing. Sets one channel of every pixel.
+bool unpackBitsChannel(PsdReader& in, uint32_t* out, size_t pixelCount, int shift)
 {
     size_t count = 0;
     while (count < pixelCount) {
@@ -45,21 +50,21 @@ bool unpackBitsChannel(PsdReader& in, uint8_t* out, size_t pixelCount)
         size_t run = n < 128 ? n + 1 : 257 - n;
         if (run > pixelCount - count || !in.has(n < 128 ? run : 1))
             return false;
-        for (size_t i = 0; i < run; ++i, out += 4)
-            *out = in.data[n < 128 ? in.pos + i : in.pos];
+        for (size_t i = 0; i < run; ++i, ++out)
+            setChannel(*out, shift, in.data[n < 128 ? in.pos + i : in.pos]);
         in.pos += n < 128 ? run : 1;
         count += run;
     }
     return true;
 }
 
-bool readRawChannel(PsdReader& in, uint8_t* out, size_t pixelCount, int bytesPerSample)
+bool readRawChannel(PsdReader& in, uint32_t* out, size_t pixelCount, int bytesPerSample, int shift)
 {
     if (!in.has(uint64_t(pixelCount) * uint64_t(bytesPerSample)))
         return false;
     const uint8_t* sample = in.data + in.pos;  // a 16-bit sample keeps its first (high) byte
-    for (size_t i = 0; i < pixelCount; ++i, out += 4, sample += bytesPerSample)
-        *out = *sample;
+    for (size_t i = 0; i < pixelCount; ++i, ++out, sample += bytesPerSample)
+        setChannel(*out, shift, *sample);
     in.pos += pixelCount * size_t(bytesPerSample);
     return true;
 }
@@ -99,42 +104,47 @@ bool decodePsdComposite(const uint8_t* data, size_t size, RgbaImage& image)
     if (in.cutShort || compression > 1 || uint64_t(width) * height > uint64_t(INT_MAX) / 4)
         return false;
 
-    const size_t pixelCount = size_t(width) * height;
-    std::vector<uint8_t> rgba(pixelCount * 4);
+    // Fewer bytes than the channels need at the least (raw, or every byte a
+    // PackBits run of 128) cannot hold the image; known before allocating it.
+    const uint64_t pixelCount = uint64_t(width) * height;
+    const uint64_t channelsRead = channelCount < 4 ? channelCount : 4;
+    const uint64_t leastBytes = compression == 0 ? channelsRead * pixelCount * (bitDepth / 8)
+                                                 : uint64_t(height) * channelCount * 2 +
+                                                       channelsRead * 2 * ((pixelCount + 127) / 128);
+    if (!in.has(leastBytes))
+        return false;
+
+    RgbaImage decoded;
+    setSize(decoded, width, height);
+    uint32_t* pixels = decoded.pixels.data();
     if (compression == 1)
         in.skip(uint64_t(height) * channelCount * 2);  // the byte count of each row's packed data
     for (uint32_t channel = 0; channel < 4; ++channel) {
-        uint8_t* out = rgba.data() + channel;
+        const int shift = int(8 * channel);
         if (channel >= channelCount) {
-            for (size_t i = 0; i < pixelCount; ++i, out += 4)
-                *out = channel == 3 ? 255 : 0;
+            for (size_t i = 0; i < pixelCount; ++i)
+                setChannel(pixels[i], shift, channel == 3 ? 255 : 0);
         } else if (compression == 1) {
             // Packed data is read as bytes whatever the depth, as stb reads it.
-            if (!unpackBitsChannel(in, out, pixelCount))
+            if (!unpackBitsChannel(in, pixels, pixelCount, shift))
                 return false;
-        } else if (!readRawChannel(in, out, pixelCount, int(bitDepth / 8))) {
+        } else if (!readRawChannel(in, pixels, pixelCount, int(bitDepth / 8), shift)) {
             return false;
         }
     }
 
     if (channelCount >= 4) {
         for (size_t i = 0; i < pixelCount; ++i) {
-            uint8_t* pixel = rgba.data() + 4 * i;
-            if (pixel[3] != 0 && pixel[3] != 255) {
-                float a = pixel[3] / 255.0f;
+            uint32_t& pixel = pixels[i];
+            const uint32_t alpha = pixel >> 24;
+            if (alpha != 0 && alpha != 255) {
+                float a = alpha / 255.0f;
                 float ra = 1.0f / a;
                 float invA = 255.0f * (1 - ra);
-                for (int c = 0; c < 3; ++c)
-                    pixel[c] = withoutMatte(pixel[c], ra, invA);
+                for (int shift = 0; shift < 24; shift += 8)
+                    setChannel(pixel, shift, withoutMatte(uint8_t(pixel >> shift), ra, invA));
             }
         }
-    }
-
-    RgbaImage decoded;
-    setSize(decoded, width, height);
-    for (size_t i = 0; i < pixelCount; ++i) {
-        const uint8_t* b = rgba.data() + 4 * i;
-        decoded.pixels[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
     image = std::move(decoded);
     return true;

@@ -75,6 +75,9 @@ std::vector<Malformed> malformedFiles()
     const Bytes bmp = encodeBmp(8, 8, pixels);
     const Bytes psd = encodePsd(8, 8, 4, pixels, true);
     const Bytes hdr = encodeRleHdr(8, 2);
+    Bytes psdDeclaringMore = encodePsd(1, 1, 4, {rgba(1, 2, 3, 4)}, false);
+    putBigEndian32(psdDeclaringMore, 14, 16384);  // height
+    putBigEndian32(psdDeclaringMore, 18, 16384);  // width
     const std::string widthLine = "+X 8\n";  // the header's last line ends so
     const size_t hdrHeader = size_t(std::search(hdr.begin(), hdr.end(), widthLine.begin(), widthLine.end()) -
                                     hdr.begin()) + widthLine.size();
@@ -114,6 +117,7 @@ std::vector<Malformed> malformedFiles()
         {"tga-rle-cut.tga", Bytes(rleTga.begin(), rleTga.end() - 100)},
         {"bmp-cut.bmp", Bytes(bmp.begin(), bmp.end() - 50)},
         {"psd-rle-cut.psd", Bytes(psd.begin(), psd.end() - 20)},
+        {"psd-declares-16384x16384.psd", psdDeclaringMore},
         // Cut inside a scanline's runs: the decoder looped for ever.
         {"hdr-rle-cut-in-scanline.hdr", Bytes(hdr.begin(), hdr.begin() + long(hdrHeader + 4 + 3))},
     };
