@@ -19,15 +19,6 @@ uint8_t channelOf(uint32_t pixel, int c)
     return uint8_t(pixel >> (8 * c));
 }
 
-std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint32_t> pixels(count);
-    for (uint32_t& p : pixels)
-        p = uint32_t(random());
-    return pixels;
-}
-
 struct Loaded {
     bool ok = false;
     RgbaImage image;

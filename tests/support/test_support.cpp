@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include <dirent.h>
@@ -125,6 +126,15 @@ std::vector<std::string> entriesOf(const std::string& directory)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint32_t> pixels(count);
+    for (uint32_t& p : pixels)
+        p = uint32_t(random());
+    return pixels;
 }
 
 Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)

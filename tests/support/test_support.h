@@ -33,6 +33,9 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return r | g << 8 | b << 16 | a << 24;
 }
 
+// `count` pixels of any value, the same for the same seed.
+std::vector<uint32_t> randomPixels(size_t count, unsigned seed);
+
 // An 8-bit RGBA PNG of `pixels` (packed as rgba() packs them), by stb_image_write.
 Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 
