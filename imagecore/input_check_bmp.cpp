@@ -26,29 +26,31 @@ bool isBmpSignature(const uint8_t* data, size_t size)
     return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-void bmpDecoderInput(const uint8_t* data, size_t size, DecoderInput& input)
+bool bmpDecoderInput(const uint8_t* data, size_t size, DecoderInput& input)
 {
     input.pieces = {{data, size}};
     input.replacements.clear();
     if (size < kFileHeaderBytes + 16)
-        return;
+        return true;
     const uint32_t offset = readLittleEndian(data + 10, 4);
     const uint32_t headerBytes = readLittleEndian(data + 14, 4);
     const bool core = headerBytes == kCoreHeaderBytes;
     const uint32_t bitsPerPixel = readLittleEndian(data + (core ? 24 : 28), 2);
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
-        return;
+        return true;
     // The entry count as stb works it out from the pixel data offset (with its
     // own reckoning of where an OS/2 palette starts).
     const int64_t entryBytes = core ? 3 : 4;
     const int64_t paletteStart = int64_t(kFileHeaderBytes) + headerBytes;
     const int64_t entries = core ? (int64_t(offset) - int64_t(kFileHeaderBytes) - 24) / 3
                                  : (int64_t(offset) - paletteStart) >> 2;
-    if (entries <= 0 || entries >= (int64_t(1) << bitsPerPixel) || offset > uint32_t(INT_MAX) - 1024)
-        return;
+    if (entries < 0)
+        return false;  // stb would read no entry at all, and use the whole array
+    if (entries == 0 || entries >= (int64_t(1) << bitsPerPixel) || offset > uint32_t(INT_MAX) - 1024)
+        return true;  // refused by stb (no palette, or an offset it cannot hold), or nothing to add
     const int64_t insertAt = paletteStart + entries * entryBytes;
     if (insertAt > int64_t(size))
-        return;  // the palette itself is cut short; stb refuses the file when it reads on
+        return true;  // the palette itself is cut short; stb refuses the file when it reads on
 
     std::vector<uint8_t> header(data, data + kFileHeaderBytes);
     const uint32_t added = uint32_t((kMaxPaletteEntries - entries) * entryBytes);
@@ -65,4 +67,5 @@ void bmpDecoderInput(const uint8_t* data, size_t size, DecoderInput& input)
                     {data + kFileHeaderBytes, size_t(insertAt) - kFileHeaderBytes},
                     {input.replacements[1].data(), added},
                     {data + insertAt, size - size_t(insertAt)}};
+    return true;
 }

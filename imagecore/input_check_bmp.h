@@ -19,5 +19,7 @@ bool isBmpSignature(const uint8_t* data, size_t size);
 // has fewer entries than its indices can name gets entries of
 // kMissingPaletteEntry after its own, up to 256, with the pixel data offset
 // moved past them. Pixels of a file whose indices all lie within its palette
-// are unchanged. Call only for data with the BMP signature.
-void bmpDecoderInput(const uint8_t* data, size_t size, DecoderInput& input);
+// are unchanged. False for such an image whose pixel data offset lies before
+// the end of its header, which would leave stb with no palette entry at all.
+// Call only for data with the BMP signature.
+bool bmpDecoderInput(const uint8_t* data, size_t size, DecoderInput& input);

@@ -137,8 +137,8 @@ bool loadImage(RgbaImage& image, const char* path)
     if (isPngSignature(file.data(), file.size()) &&
         (!pngChunksIntact(file.data(), file.size()) || !pngDecoderInput(file.data(), file.size(), decoderInput)))
         return false;
-    if (isBmpSignature(file.data(), file.size()))
-        bmpDecoderInput(file.data(), file.size(), decoderInput);
+    if (isBmpSignature(file.data(), file.size()) && !bmpDecoderInput(file.data(), file.size(), decoderInput))
+        return false;
 
     if (isJpegSignature(file.data(), file.size()) &&
         (!jpegHuffmanTablesFit(file.data(), file.size()) || !jpegScansCoverComponents(file.data(), file.size())))

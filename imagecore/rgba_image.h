@@ -60,7 +60,8 @@ uint8_t* toRgbaBytes(const RgbaImage& image);
 //   QOI decoder's limit);
 // and, checked before decoding (input_check_*.h): a PNG with a chunk whose CRC
 // does not match (its zlib Adler-32 is not checked), or with more tRNS entries
-// than PLTE entries; a JPEG whose Huffman table declares more than 256 codes,
+// than PLTE entries; a palette BMP whose pixel data offset lies inside its
+// header (no palette at all); a JPEG whose Huffman table declares more than 256 codes,
 // or with a component that no scan decodes; a PNM whose header numbers are
 // out of range or whose samples are not all there; a QOI whose chunks end
 // before its declared pixels. A palette index past a PNG's or BMP's palette
