@@ -58,15 +58,15 @@ uint8_t* toRgbaBytes(const RgbaImage& image);
 //   ignored), and a file that decodes to a zero width or height;
 // - sides above kMaxLoadSide (QOI: width * height of 400,000,000 or more, the
 //   QOI decoder's limit);
-// and, checked before decoding (input_check_*.h): a PNG with a chunk whose CRC
-// does not match (its zlib Adler-32 is not checked), or with more tRNS entries
-// than PLTE entries; a palette BMP whose pixel data offset lies inside its
-// header (no palette at all); a JPEG whose Huffman table declares more than 256 codes,
-// or with a component that no scan decodes; a PNM whose header numbers are
-// out of range or whose samples are not all there; a QOI whose chunks end
-// before its declared pixels. A palette index past a PNG's or BMP's palette
-// gives kMissingPaletteEntry; a PSD is read by psd_composite.h, not by
-// stb_image.
+// and, checked before decoding (input_check_*.h): a PNG with a chunk whose
+// CRC does not match (its zlib Adler-32 is not checked), or with more tRNS
+// entries than PLTE entries; a palette BMP whose pixel data offset lies inside
+// its header (no palette at all); a JPEG whose Huffman table declares more
+// than 256 codes, or with a component that no scan decodes; a PNM whose header
+// numbers are out of range or whose samples are not all there; a QOI whose
+// chunks end before its declared pixels. A palette index past a PNG's or
+// BMP's palette gives kMissingPaletteEntry; a PSD is read by psd_composite.h,
+// not by stb_image.
 bool loadImage(RgbaImage& image, const char* path);
 
 // Writes `image` to `path` as an 8-bit RGBA PNG. The file is encoded in memory

@@ -2,14 +2,14 @@
 // anywhere is refused (never completed with zeros or stale memory), bytes
 // after a complete image are ignored, palette indices past the palette have
 // one fixed colour, and PSD files decode as stb decodes them wherever stb's
-// arithmetic stays in range.
-#include <cmath>
-#include <cstring>
+// arithmetic stays in range; JPEG components no scan fills are refused.
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "rgba_image.h"
+#include "stb_decode.h"
 #include "test_support.h"
 
 namespace {
@@ -281,4 +281,28 @@ TEST(LoadImage, PsdDarkSemiTransparentChannelsAreZero)
     ASSERT_TRUE(result.ok);
     // 200 * (255 / 64) + 255 * (1 - 255 / 64) = 35.86
     EXPECT_EQ(result.image.pixels, (std::vector<uint32_t>{rgba(0, 0, 0, 128), rgba(0, 35, 255, 64)}));
+}
+
+// The pieces are one stream wherever they are cut, including inside stb's
+// 128-byte read-ahead and inside a read of its own.
+TEST(DecodeWithStb, PiecesReadAsOneStreamWhereverTheyAreCut)
+{
+    const std::vector<uint32_t> pixels = randomPixels(40 * 9, 13);
+    for (const Bytes& file : {encodePng(40, 9, pixels), encodeTga(40, 9, pixels, false)}) {
+        for (size_t pieceSize : {size_t(1), size_t(7), size_t(128), size_t(129), file.size()}) {
+            std::vector<ByteRange> pieces;
+            for (size_t at = 0; at < file.size(); at += pieceSize)
+                pieces.push_back({file.data() + at, std::min(pieceSize, file.size() - at)});
+            int w = 0, h = 0;
+            uint8_t* rgbaBytes = decodeWithStb(pieces, w, h);
+            ASSERT_NE(rgbaBytes, nullptr) << pieceSize;
+            EXPECT_EQ(w, 40);
+            EXPECT_EQ(h, 9);
+            std::vector<uint32_t> decoded(size_t(w) * size_t(h));
+            for (size_t i = 0; i < decoded.size(); ++i)
+                decoded[i] = rgba(rgbaBytes[4 * i], rgbaBytes[4 * i + 1], rgbaBytes[4 * i + 2], rgbaBytes[4 * i + 3]);
+            releaseStbPixels(rgbaBytes);
+            EXPECT_EQ(decoded, pixels) << pieceSize;
+        }
+    }
 }
