@@ -63,6 +63,7 @@ inline void fillFreshBlock(const volatile void* block, size_t size)
     if (freshPattern)
         memset(const_cast<void*>(block), freshPattern, size);
 }
+inline void ignoreFreedBlock(const volatile void*) {}  // the sanitizer takes both hooks or neither
 #endif
 }  // namespace fuzz_detail
 
@@ -73,8 +74,12 @@ inline void fillFreshBlock(const volatile void* block, size_t size)
 inline void setFreshMemoryPattern(uint8_t pattern)
 {
 #ifdef FUZZ_WITH_ASAN
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(fuzz_detail::fillFreshBlock, nullptr);
-    (void)installed;
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(fuzz_detail::fillFreshBlock, fuzz_detail::ignoreFreedBlock) != 0;
+    if (!installed) {
+        fprintf(stderr, "cannot install the allocation hook\n");
+        abort();
+    }
     fuzz_detail::freshPattern = pattern;
 #elif defined(M_PERTURB)
     mallopt(M_PERTURB, pattern);
