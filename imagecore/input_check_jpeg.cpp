@@ -8,6 +8,8 @@ const uint8_t kMarkerDht = 0xC4;
 const uint8_t kMarkerEoi = 0xD9;
 const uint8_t kMarkerSos = 0xDA;
 const uint8_t kMarkerProgressiveSof = 0xC2;
+const uint8_t kMarkerDqt = 0xDB;
+const uint8_t kMaxTables = 4;  // of each kind
 const size_t kMaxCodesPerTable = 256;
 
 // A marker without a length: stuffed zero, TEM, RST0-7, SOI, EOI.
@@ -96,33 +98,79 @@ bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
     });
 }
 
-bool jpegScansCoverComponents(const uint8_t* data, size_t size)
+bool jpegScansUseOnlyWrittenData(const uint8_t* data, size_t size)
 {
     bool frameSeen = false, progressive = false;
-    std::vector<uint8_t> uncovered;  // ids of the frame's components no scan has filled yet
+    bool quantDefined[kMaxTables] = {}, dcDefined[kMaxTables] = {}, acDefined[kMaxTables] = {};
+    std::vector<uint8_t> componentIds, quantOf;  // the frame's components and their quantisation tables
+    std::vector<uint8_t> uncovered;                // ids of components no scan has filled yet
+    auto quantDefinedFor = [&](uint8_t id) {
+        for (size_t i = 0; i < componentIds.size(); ++i)
+            if (componentIds[i] == id)
+                return quantOf[i] < kMaxTables && quantDefined[quantOf[i]];
+        return true;  // no such component: the decoder refuses the scan
+    };
     bool sound = visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable) {
         if (length > readable)
             return true;  // cut off: the decoder fails when it reads on
-        if (isFrameStart(marker) && !frameSeen) {
+        if (marker == kMarkerDqt) {
+            for (size_t pos = 0; pos < length;) {
+                const size_t tableBytes = segment[pos] >> 4 ? 129 : 65;  // 16- or 8-bit entries
+                if (tableBytes > length - pos)
+                    break;
+                if ((segment[pos] & 15) < kMaxTables)
+                    quantDefined[segment[pos] & 15] = true;
+                pos += tableBytes;
+            }
+        } else if (marker == kMarkerDht) {
+            for (size_t pos = 0; length - pos >= 17;) {
+                size_t tableBytes = 17;
+                for (size_t i = 1; i <= 16; ++i)
+                    tableBytes += segment[pos + i];
+                if (tableBytes > length - pos)
+                    break;
+                const uint8_t tableClass = segment[pos] >> 4, id = segment[pos] & 15;
+                if (id < kMaxTables && tableClass <= 1)
+                    (tableClass == 0 ? dcDefined : acDefined)[id] = true;
+                pos += tableBytes;
+            }
+        } else if (isFrameStart(marker) && !frameSeen) {
             frameSeen = true;
             progressive = marker == kMarkerProgressiveSof;
-            for (size_t i = 0; length >= 6 && i < segment[5] && 6 + 3 * i < length; ++i)
-                uncovered.push_back(segment[6 + 3 * i]);
+            for (size_t i = 0; length >= 6 && i < segment[5] && 6 + 3 * i + 2 < length; ++i) {
+                componentIds.push_back(segment[6 + 3 * i]);
+                quantOf.push_back(segment[8 + 3 * i]);
+            }
+            uncovered = componentIds;
         } else if (marker == kMarkerSos && length >= 1) {
             const size_t count = segment[0];
             if (length < 1 + 2 * count + 3)
                 return true;  // the decoder refuses a scan header this short
-            const bool firstDcScan = segment[1 + 2 * count] == 0 && segment[3 + 2 * count] >> 4 == 0;
-            if (progressive && !firstDcScan)
-                return true;
-            for (size_t i = 0; i < count; ++i)
+            const uint8_t spectralStart = segment[1 + 2 * count], approximationHigh = segment[3 + 2 * count] >> 4;
+            const bool firstDcScan = spectralStart == 0 && approximationHigh == 0;
+            const bool usesDc = progressive ? firstDcScan : true, usesAc = progressive ? spectralStart > 0 : true;
+            for (size_t i = 0; i < count; ++i) {
+                const uint8_t id = segment[1 + 2 * i], dc = segment[2 + 2 * i] >> 4, ac = segment[2 + 2 * i] & 15;
+                if (dc >= kMaxTables || ac >= kMaxTables)
+                    return true;  // the decoder refuses the scan
+                if ((usesDc && !dcDefined[dc]) || (usesAc && !acDefined[ac]) || (!progressive && !quantDefinedFor(id)))
+                    return false;
+                if (progressive && !firstDcScan)
+                    continue;
                 for (size_t j = 0; j < uncovered.size(); ++j)
-                    if (uncovered[j] == segment[1 + 2 * i]) {
+                    if (uncovered[j] == id) {
                         uncovered.erase(uncovered.begin() + long(j));
                         break;
                     }
+            }
         }
         return true;
     });
-    return sound && (!frameSeen || uncovered.empty());
+    if (!sound || !frameSeen)
+        return sound;
+    // A progressive frame is dequantised after its last scan.
+    for (uint8_t id : componentIds)
+        if (progressive && !quantDefinedFor(id))
+            return false;
+    return uncovered.empty();
 }

@@ -18,10 +18,12 @@ bool isJpegSignature(const uint8_t* data, size_t size);
 // segments by their length, entropy-coded data byte by byte to the next marker.
 bool jpegHuffmanTablesFit(const uint8_t* data, size_t size);
 
-// False when a component of the frame is decoded by no scan (in a progressive
-// frame, by no first DC scan, the one that clears a block before the others
-// add to it). stb allocates each component's samples (or coefficients)
-// without clearing them and fills them only from scans, so such a component
-// would come out of memory nobody wrote. True when there is no frame: the
-// decoder refuses that file itself.
-bool jpegScansCoverComponents(const uint8_t* data, size_t size);
+// False when a scan uses a Huffman or quantisation table that no segment
+// before it defined (a progressive frame's quantisation tables: before its
+// end), or when a component of the frame is decoded by no scan (in a
+// progressive frame, by no first DC scan, the one that clears a block before
+// the others add to it). stb allocates its tables and each component's
+// samples (or coefficients) without clearing them and fills them only from
+// the file, so such a file would decode from memory nobody wrote. True when
+// there is no frame: the decoder refuses that file itself.
+bool jpegScansUseOnlyWrittenData(const uint8_t* data, size_t size);

@@ -141,7 +141,7 @@ bool loadImage(RgbaImage& image, const char* path)
         return false;
 
     if (isJpegSignature(file.data(), file.size()) &&
-        (!jpegHuffmanTablesFit(file.data(), file.size()) || !jpegScansCoverComponents(file.data(), file.size())))
+        (!jpegHuffmanTablesFit(file.data(), file.size()) || !jpegScansUseOnlyWrittenData(file.data(), file.size())))
         return false;
     if (isPnmSignature(file.data(), file.size())) {
         PnmHeader header;

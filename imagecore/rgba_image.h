@@ -62,11 +62,11 @@ uint8_t* toRgbaBytes(const RgbaImage& image);
 // CRC does not match (its zlib Adler-32 is not checked), or with more tRNS
 // entries than PLTE entries; a palette BMP whose pixel data offset lies inside
 // its header (no palette at all); a JPEG whose Huffman table declares more
-// than 256 codes, or with a component that no scan decodes; a PNM whose header
-// numbers are out of range or whose samples are not all there; a QOI whose
-// chunks end before its declared pixels. A palette index past a PNG's or
-// BMP's palette gives kMissingPaletteEntry; a PSD is read by psd_composite.h,
-// not by stb_image.
+// than 256 codes, with a scan using a table never defined, or with a
+// component that no scan decodes; a PNM whose header numbers are out of range
+// or whose samples are not all there; a QOI whose chunks end before its
+// declared pixels. A palette index past a PNG's or BMP's palette gives
+// kMissingPaletteEntry; a PSD is read by psd_composite.h, not by stb_image.
 bool loadImage(RgbaImage& image, const char* path);
 
 // Writes `image` to `path` as an 8-bit RGBA PNG. The file is encoded in memory
