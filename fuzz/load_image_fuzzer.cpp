@@ -2,15 +2,23 @@
 // without QOI). A file that loads has exactly width * height pixels and saves
 // as a PNG that loads back to the same pixels; a file that does not load
 // leaves the image as it was.
+//
+// Decoded pixels must come from the file alone: the file loads to the same
+// pixels when the memory a decoder is given fresh (heap blocks, and the stack
+// below the caller) holds another pattern, so a pixel the decoder never wrote
+// shows; and it loads to the same pixels with bytes appended, so a decode
+// that read past the end (where it would see zeros) shows.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <stb_image.h>
 
 #include "fuzz_support.h"
-#include "jpeg_tables.h"
-#include "pnm_header.h"
+#include "input_check_jpeg.h"
+#include "input_check_pnm.h"
 #include "rgba_image.h"
 
 namespace {
@@ -28,7 +36,7 @@ uint32_t bigEndian32(const uint8_t* p)
 bool declaresTooManyPixels(const uint8_t* data, size_t size)
 {
     // stbi_info has the header faults that the core guards loadImage against
-    // (pnm_header.h, jpeg_tables.h): such files go to loadImage unmeasured. A
+    // (input_check_pnm.h, input_check_jpeg.h): such files go to loadImage unmeasured. A
     // PNM that loads holds all its samples, so the input's size bounds it.
     if (isPnmSignature(data, size) || (isJpegSignature(data, size) && !jpegHuffmanTablesFit(data, size)))
         return false;
@@ -47,6 +55,27 @@ bool writeFile(const std::string& path, const uint8_t* data, size_t size)
         return false;
     bool ok = fwrite(data, 1, size, file) == size;
     return fclose(file) == 0 && ok;
+}
+
+struct Load {
+    bool loaded;
+    RgbaImage image;
+};
+
+// Loads with fresh memory holding `pattern` (see fuzz_support.h).
+Load loadWithFreshMemory(const std::string& path, uint8_t pattern)
+{
+    setFreshMemoryPattern(pattern);
+    fillStackBelow(pattern);
+    Load load;
+    load.loaded = loadImage(load.image, path.c_str());
+    setFreshMemoryPattern(0);
+    return load;
+}
+
+bool samePixels(const RgbaImage& a, const RgbaImage& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
 }  // namespace
@@ -70,6 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(image.width > 0 && image.height > 0);
     FUZZ_CHECK(image.width * image.height == image.pixels.size());
+
+    const Load other = loadWithFreshMemory(input, 0x5A);
+    const Load again = loadWithFreshMemory(input, 0xA5);
+    FUZZ_CHECK(other.loaded && again.loaded);
+    FUZZ_CHECK(samePixels(other.image, image) && samePixels(again.image, image));
+
+    std::vector<uint8_t> longer(data, data + size);
+    for (int i = 0; i < 64; ++i)
+        longer.push_back(uint8_t(0x9B + 37 * i));
+    const std::string withTrailer = scratchDirectory() + "/with-trailer";
+    FUZZ_CHECK(writeFile(withTrailer, longer.data(), longer.size()));
+    RgbaImage trailed;
+    FUZZ_CHECK(loadImage(trailed, withTrailer.c_str()));
+    FUZZ_CHECK(samePixels(trailed, image));
 
     FUZZ_CHECK(savePng(image, output.c_str()));
     RgbaImage back;

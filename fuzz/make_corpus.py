@@ -7,14 +7,19 @@ again after changing it and commit the result.
   corpus/fill/        images for fill_wavefront_fuzzer and fill_distance_fuzzer
   corpus/mask/        images with scale, radius and sigma for mask_fuzzer
 
-Files named regression-* are inputs that once failed a target; this script
-leaves them alone."""
+Files named regression-* are inputs that once failed a target. Those this
+script writes are the small cases of faults fixed by hand; it leaves the
+others (found by fuzzing and saved as they were) alone."""
 import os
 import random
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+from pngio import SIGNATURE, chunk  # noqa: E402
+
 rng = random.Random(4)
 
 
@@ -26,10 +31,6 @@ def write(target, name, data):
 
 
 # --- image files ---------------------------------------------------------
-
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
 
 ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
 
@@ -50,7 +51,7 @@ def png(width, height, depth, colour, rows, extra=b"", interlace=0, filter_type=
     if interlace:
         raw = adam7(rows, width, 4)  # 8-bit RGBA only
     header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra +
+    return (SIGNATURE + chunk(b"IHDR", header) + extra +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
@@ -122,9 +123,124 @@ def jpeg_grey8x8():
     return b"\xff\xd8" + quant + frame + dc + ac + scan + b"\x3f" + b"\xff\xd9"
 
 
+def jpeg_flat(components, scans):
+    # 8x8 baseline, tables as in jpeg_grey8x8; each scan names component ids and
+    # codes every block as DC difference 0, end of block.
+    quant = b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + bytes([1] * 64)
+    frame = (b"\xff\xc0" + struct.pack(">HBHHB", 8 + 3 * components, 8, 8, 8, components) +
+             b"".join(bytes([i + 1, 0x11, 0]) for i in range(components)))
+    dc = b"\xff\xc4" + struct.pack(">H", 20) + b"\x00" + bytes([1] + [0] * 15) + b"\x00"
+    ac = b"\xff\xc4" + struct.pack(">H", 20) + b"\x10" + bytes([1] + [0] * 15) + b"\x00"
+    out = b"\xff\xd8" + quant + frame + dc + ac
+    for ids in scans:
+        out += (b"\xff\xda" + struct.pack(">HB", 6 + 2 * len(ids), len(ids)) +
+                b"".join(bytes([i, 0]) for i in ids) + b"\x00\x3f\x00" + bytes([0xFF >> (2 * len(ids))]))
+    return out + b"\xff\xd9"
+
+
 def hdr(width, height):
     return (b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + b"-Y %d +X %d\n" % (height, width) +
             noise(width * height * 4))
+
+
+def apng(width, height, frames):
+    # acTL, then per frame an fcTL and its data: IDAT for the first, fdAT after.
+    def frame_control(sequence):
+        return chunk(b"fcTL", struct.pack(">IIIIIHHBB", sequence, width, height, 0, 0, 1, 10, 0, 0))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    out = SIGNATURE + chunk(b"IHDR", header) + chunk(b"acTL", struct.pack(">II", frames, 0))
+    sequence = 0
+    for frame in range(frames):
+        data = zlib.compress(b"".join(b"\x00" + noise(4 * width) for _ in range(height)), 9)
+        out += frame_control(sequence)
+        sequence += 1
+        if frame == 0:
+            out += chunk(b"IDAT", data)
+        else:
+            out += chunk(b"fdAT", struct.pack(">I", sequence) + data)
+            sequence += 1
+    return out + chunk(b"IEND", b"")
+
+
+def bmp_rle8(width, height):
+    # 8-bit palette BMP, compression 1: each row a run pair and an end-of-line, then end of bitmap.
+    palette = b"".join(bytes([b, g, r, 0]) for r, g, b in ((200, 0, 0), (0, 200, 0), (0, 0, 200)))
+    body = b"".join(bytes([width, y % 3, 0, 0]) for y in range(height)) + b"\x00\x01"
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(body), 2835, 2835, 3, 0)
+    offset = 14 + 40 + len(palette)
+    return b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + info + palette + body
+
+
+def bmp_palette(width, height, colours):
+    # 8-bit, uncompressed; pixel indices run through every value a byte holds.
+    palette = b"".join(bytes([b, g, r, 0]) for r, g, b in colours)
+    row = (width + 3) & ~3
+    pixels = b"".join(bytes((y * width + x) * 17 % 256 for x in range(width)) + bytes(row - width)
+                      for y in range(height))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, len(colours), 0)
+    offset = 14 + 40 + len(palette)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+
+def gif_animated(width, height, frames):
+    # Frames of 2-colour LZW data (see gif()), each after a graphic control extension.
+    single = gif(width, height)
+    screen, image = single[:19], single[19:-1]  # header, screen descriptor, palette | descriptor + data
+    out = screen + b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for _ in range(frames):
+        out += b"\x21\xf9\x04\x04\x0a\x00\x00\x00" + image
+    return out + b"\x3b"
+
+
+def packbits(row):
+    out, i = b"", 0
+    while i < len(row):
+        j = i
+        while j < len(row) and j - i < 128 and row[j] == row[i]:
+            j += 1
+        if j - i >= 2:
+            out += bytes([257 - (j - i), row[i]])
+        else:
+            j = i + 1
+            while j < len(row) and j - i < 128 and not (j + 1 < len(row) and row[j] == row[j + 1]):
+                j += 1
+            out += bytes([j - i - 1]) + bytes(row[i:j])
+        i = j
+    return out
+
+
+def psd(width, height, depth, channels, compressed):
+    """An RGB PSD with empty mode, resource and layer sections; channels are
+    planes of noise, each sample depth bits."""
+    size = depth // 8
+    planes = [bytearray(noise(width * height * size)) for _ in range(len(channels))]
+    for plane, fixed in zip(planes, channels):
+        if fixed is not None:
+            plane[:] = bytes([fixed]) * len(plane)
+    header = (b"8BPS" + struct.pack(">H", 1) + bytes(6) +
+              struct.pack(">HIIHH", len(planes), height, width, depth, 3) + bytes(12))
+    if not compressed:
+        return header + b"\x00\x00" + b"".join(bytes(p) for p in planes)
+    rows = [packbits(p[y * width * size:(y + 1) * width * size]) for p in planes for y in range(height)]
+    return header + b"\x00\x01" + b"".join(struct.pack(">H", len(r)) for r in rows) + b"".join(rows)
+
+
+def psd_pixels(width, height, pixels):
+    # Raw 8-bit RGBA from (r, g, b, a) tuples.
+    planes = [bytes(p[c] for p in pixels) for c in range(4)]
+    return (b"8BPS" + struct.pack(">H", 1) + bytes(6) + struct.pack(">HIIHH", 4, height, width, 8, 3) +
+            bytes(12) + b"\x00\x00" + b"".join(planes))
+
+
+def hdr_rle(width, height):
+    # New-style RLE scanlines (width 8 to 32767): per component a run, then a dump.
+    out = b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + b"-Y %d +X %d\n" % (height, width)
+    for _ in range(height):
+        out += bytes([2, 2, width >> 8, width & 0xFF])
+        for component in range(4):
+            run = width // 2
+            out += bytes([128 + run, 100 + 20 * component]) + bytes([width - run]) + noise(width - run)
+    return out
 
 
 def flipped(data, at):
@@ -164,6 +280,57 @@ def load_corpus():
         "empty": b"",
         "random": noise(64),
     }
+    # Later seeds draw from a stream of their own, so that the files above and
+    # the other corpora stay byte for byte as they were.
+    earlier = rng.getstate()
+    rng.seed(8)
+    files.update({
+        "ycbcr-three-scans.jpg": jpeg_flat(3, [[1], [2], [3]]),
+        "palette4.png": png(5, 2, 4, 3, [bytes([0x01, 0x23, 0x00]), bytes([0x32, 0x10, 0x00])],
+                            chunk(b"PLTE", noise(12))),
+        "apng-3-frames.png": apng(3, 2, 3),
+        "rle8.bmp": bmp_rle8(4, 3),
+        "animated.gif": gif_animated(4, 3, 3),
+        "rle.hdr": hdr_rle(8, 2),
+        "rgb-rle.psd": psd(4, 3, 8, [None, None, 7], True),
+        "rgba.psd": psd_pixels(2, 2, [(255, 255, 255, 128), (250, 200, 240, 200), (9, 8, 7, 255), (1, 2, 3, 0)]),
+        "rgba16.psd": psd(2, 2, 16, [None, None, None, 255], False),
+        "two-channels.psd": psd(3, 1, 8, [None, None], False),
+    })
+    rle_hdr = hdr_rle(8, 2)
+    rle_tga = tga(5, 3, True)
+    bmp24 = bmp(6, 5, 24)
+    gif16 = gif(16, 16)
+    psd_raw = psd(4, 4, 8, [None, None, None, None], False)
+    psd_rle = psd(6, 4, 8, [None, None, None, 255], True)
+    # The faults of stb's decoding that the core now refuses or defines.
+    files.update({
+        # 64 rows declared, one present: the rest came from stale heap memory.
+        "regression-tga-rows-missing.tga": tga(8, 64, False)[:18 + 8 * 4],
+        # One palette entry, indices up to 255: their colours came from an uninitialised stack array.
+        "regression-palette-index-past-plte.png": png(16, 16, 8, 3, [bytes(range(16 * y, 16 * y + 16))
+                                                                     for y in range(16)], chunk(b"PLTE", noise(3))),
+        # Two palette entries, indices up to 255: the same stack array fault in the BMP reader.
+        "regression-bmp-index-past-palette.bmp": bmp_palette(16, 4, [(200, 0, 0), (0, 0, 200)]),
+        # Cut inside a scanline: the RLE loop read zeros forever.
+        "regression-hdr-rle-cut-in-scanline.hdr": rle_hdr[:rle_hdr.index(b"+X 8\n") + 5 + 4 + 3],
+        # Cut inside the pixel data: the missing part decoded as zeros.
+        "regression-tga-rle-cut.tga": rle_tga[:len(rle_tga) - 7],
+        "regression-bmp-cut.bmp": bmp24[:len(bmp24) - 30],
+        "regression-gif-cut.gif": gif16[:len(gif16) - 40],
+        "regression-psd-cut.psd": psd_raw[:len(psd_raw) - 9],
+        "regression-psd-rle-cut.psd": psd_rle[:len(psd_rle) - 11],
+        # Components no scan decodes: their samples came from memory never written.
+        "regression-jpeg-frame-without-scan.jpg": jpeg_flat(3, []),
+        "regression-jpeg-component-without-scan.jpg": jpeg_flat(3, [[1], [3]]),
+        # Chunks for 3 of 4 pixels: the QOI decoder repeated the last one.
+        "regression-qoi-pixels-missing.qoi": qoi(2, 2, 4, 0, bytes([0xFF, 1, 2, 3, 4, 0xFE, 5, 6, 7, 0xFE, 8, 9, 10])),
+        # A valid file: the decoder copied zero bytes to a null pointer.
+        "regression-png-empty-first-idat.png": png(2, 2, 8, 6, [noise(8) for _ in range(2)], chunk(b"IDAT", b"")),
+        # A dark semi-transparent pixel: the matte removal converted about -255 to unsigned char.
+        "regression-psd-dark-semi-transparent.psd": psd_pixels(1, 1, [(0, 0, 0, 128)]),
+    })
+    rng.setstate(earlier)
     for name, data in files.items():
         write("load_image", name, data)
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "png_crc.h"
+#include "input_check_png.h"
 
 namespace {
 

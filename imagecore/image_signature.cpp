@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "jpeg_tables.h"
-#include "png_crc.h"
-#include "pnm_header.h"
+#include "input_check_jpeg.h"
+#include "input_check_png.h"
+#include "input_check_pnm.h"
 
 namespace {
 

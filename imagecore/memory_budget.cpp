@@ -13,9 +13,9 @@
 
 #include <stb_image.h>
 
-#include "jpeg_tables.h"
-#include "png_crc.h"
-#include "pnm_header.h"
+#include "input_check_jpeg.h"
+#include "input_check_png.h"
+#include "input_check_pnm.h"
 
 namespace {
 

@@ -6,19 +6,23 @@
 #include <new>
 #include <stdexcept>
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 #ifdef IMAGECORE_WITH_QOI
 #include <qoi.h>
+
+#include "input_check_qoi.h"
 #endif
 
 #include "animation_check.h"
 #include "image_signature.h"
-#include "jpeg_tables.h"
+#include "input_check_bmp.h"
+#include "input_check_jpeg.h"
+#include "input_check_png.h"
+#include "input_check_pnm.h"
 #include "memory_budget.h"
-#include "png_crc.h"
-#include "pnm_header.h"
+#include "psd_composite.h"
 #include "safe_file.h"
+#include "stb_decode.h"
 
 namespace {
 
@@ -27,21 +31,22 @@ struct FreeDeleter {
 };
 using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
 
-// The decoders take the file's length as an int.
-const uint64_t kMaxFileBytes = INT_MAX;
 #ifdef IMAGECORE_WITH_QOI
 // The QOI encoder refuses height >= this / width, keeping its int byte counts
 // from overflowing; checked here so nothing is attempted.
 const uint64_t kQoiPixelsMax = 400000000;
 #endif
 
-// Replaces the image by w x h pixels packed from a decoder's RGBA buffer,
-// which is released here whatever happens.
-void adoptRgbaBytes(RgbaImage& image, void* buffer, uint64_t w, uint64_t h)
+struct StbPixelsDeleter {
+    void operator()(uint8_t* p) const { releaseStbPixels(p); }
+};
+using StbPixels = std::unique_ptr<uint8_t, StbPixelsDeleter>;
+
+// Replaces the image by w x h pixels packed from a decoder's RGBA buffer.
+void adoptRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h)
 {
-    MallocBytes owned(static_cast<uint8_t*>(buffer));
     setSize(image, w, h);
-    const uint8_t* b = owned.get();
+    const uint8_t* b = rgba;
     uint32_t* out = image.pixels.data();
     for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
         out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -129,14 +134,20 @@ uint8_t* toRgbaBytes(const RgbaImage& image)
 bool loadImage(RgbaImage& image, const char* path, const LoadOptions& options)
 {
     std::vector<uint8_t> file;
-    if (!readWholeFile(path, file, kMaxFileBytes, hasImageSignature) || file.empty())
+    if (!readWholeFile(path, file, kMaxLoadFileBytes, hasImageSignature) || file.empty())
         return false;
     if (options.refuseAnimation && isAnimated(file.data(), file.size()))
         return false;
-    if (isPngSignature(file.data(), file.size()) && !pngChunksIntact(file.data(), file.size()))
+    DecoderInput decoderInput;
+    decoderInput.pieces = {{file.data(), file.size()}};
+    if (isPngSignature(file.data(), file.size()) &&
+        (!pngChunksIntact(file.data(), file.size()) || !pngDecoderInput(file.data(), file.size(), decoderInput)))
+        return false;
+    if (isBmpSignature(file.data(), file.size()) && !bmpDecoderInput(file.data(), file.size(), decoderInput))
         return false;
 
-    if (isJpegSignature(file.data(), file.size()) && !jpegHuffmanTablesFit(file.data(), file.size()))
+    if (isJpegSignature(file.data(), file.size()) &&
+        (!jpegHuffmanTablesFit(file.data(), file.size()) || !jpegScansUseOnlyWrittenData(file.data(), file.size())))
         return false;
     if (!fitsMemoryBudget(loadPeakBytes(file.data(), file.size(), options)))
         throw std::bad_alloc();
@@ -145,30 +156,29 @@ bool loadImage(RgbaImage& image, const char* path, const LoadOptions& options)
         if (!readPnmHeader(file.data(), file.size(), header))
             return false;
         if (header.bytesPerSample == 2) {
-            adoptPnm16Samples(image, file, header);  // see pnm_header.h for why not stb
+            adoptPnm16Samples(image, file, header);  // see input_check_pnm.h for why not stb
             return true;
         }
     }
+    if (isPsdSignature(file.data(), file.size()))
+        return decodePsdComposite(file.data(), file.size(), image);  // see psd_composite.h for why not stb
 
-    int w = 0, h = 0, channelsInFile = 0;
-    void* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channelsInFile, 4);
-    if (rgba && (w <= 0 || h <= 0)) {
-        // A decoder's answer with a zero side holds no image, and no writer
-        // could store one.
-        free(rgba);
-        rgba = nullptr;
-    }
-    if (rgba) {
+    int w = 0, h = 0;
+    StbPixels rgba(decodeWithStb(decoderInput.pieces, w, h));
+    // A decoder's answer with a zero side holds no image, and no writer could store one.
+    if (rgba && w > 0 && h > 0) {
         std::vector<uint8_t>().swap(file);
-        adoptRgbaBytes(image, rgba, uint64_t(w), uint64_t(h));
+        adoptRgbaBytes(image, rgba.get(), uint64_t(w), uint64_t(h));
         return true;
     }
 #ifdef IMAGECORE_WITH_QOI
+    if (!qoiChunksCoverImage(file.data(), file.size()))
+        return false;
     qoi_desc desc;
-    rgba = qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4);
-    if (rgba) {
+    MallocBytes decoded(static_cast<uint8_t*>(qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4)));
+    if (decoded) {
         std::vector<uint8_t>().swap(file);
-        adoptRgbaBytes(image, rgba, desc.width, desc.height);
+        adoptRgbaBytes(image, decoded.get(), desc.width, desc.height);
         return true;
     }
 #endif

@@ -6,16 +6,29 @@
 // green in 8-15, blue in 16-23 and alpha in 24-31 (alpha 0 = transparent).
 //
 // File operations answer true or false and print nothing; callers report.
-// Growing `pixels` may throw std::bad_alloc; nothing here catches it.
+// Sizing an image (setSize, and loadImage through it) may throw
+// std::bad_alloc when memory runs out and std::length_error when width *
+// height entries cannot be addressed; nothing here catches either, and both
+// drivers report them.
 //
 // QOI support is a build option: define IMAGECORE_WITH_QOI to get the QOI
 // fallback in loadImage and saveQoi (maskforge); without it (edgefill) a file
 // that stb_image cannot decode fails to load.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The longest file loadImage reads: the decoders take a file's length as an int.
+const uint64_t kMaxLoadFileBytes = INT_MAX;
+// The longest side loadImage accepts from any format but QOI, stb_image's own
+// limit (STBI_MAX_DIMENSIONS), against which it checks every header it reads.
+const uint64_t kMaxLoadSide = uint64_t(1) << 24;
+// The colour loadImage gives a PNG or BMP pixel whose palette index lies past
+// the file's palette, which stb_image would read from memory it never wrote.
+const uint32_t kMissingPaletteEntry = 0xFF000000u;  // opaque black
 
 struct RgbaImage {
     uint64_t width = 0;
@@ -24,7 +37,9 @@ struct RgbaImage {
 };
 
 // Sets the sides and resizes `pixels` to w * h entries. Entries keep their
-// values by index (not by coordinates); added entries are 0.
+// values by index (not by coordinates); added entries are 0. Throws
+// std::length_error when w * h overflows size_t, std::bad_alloc when the
+// entries cannot be allocated; the image is then as it was.
 void setSize(RgbaImage& image, uint64_t w, uint64_t h);
 
 // Stores `value` into every pixel.
@@ -47,11 +62,27 @@ struct LoadOptions {
 };
 
 // Decodes the file at `path` (format recognised by content, never by name)
-// into `image` as 8-bit RGBA. Only a regular file is read (a FIFO, device or
-// directory is refused without blocking), and only once its first bytes are
-// a signature the core decodes. A PNG whose chunk CRCs do not match is corrupt
-// and is refused, as is a file that decodes to a zero width or height. On false
-// the image is left exactly as it was.
+// into `image` as 8-bit RGBA: exactly the pixels the file holds, or false. On
+// false the image is left exactly as it was. Refused:
+// - files longer than kMaxLoadFileBytes, empty or not regular (a FIFO, device
+//   or directory is refused without blocking), and files whose first bytes
+//   are not the signature of a format the core decodes (checked before the
+//   file is read whole);
+// - with options.refuseAnimation, an APNG or a GIF of more than one frame;
+// - a decode that asks for any byte past the end of the file (a file cut
+//   short; bytes after a complete image are never asked for, so they are
+//   ignored), and a file that decodes to a zero width or height;
+// - sides above kMaxLoadSide (QOI: width * height of 400,000,000 or more, the
+//   QOI decoder's limit);
+// and, checked before decoding (input_check_*.h): a PNG with a chunk whose
+// CRC does not match (its zlib Adler-32 is not checked), or with more tRNS
+// entries than PLTE entries; a palette BMP whose pixel data offset lies inside
+// its header (no palette at all); a JPEG whose Huffman table declares more
+// than 256 codes, with a scan using a table never defined, or with a
+// component that no scan decodes; a PNM whose header numbers are out of range
+// or whose samples are not all there; a QOI whose chunks end before its
+// declared pixels. A palette index past a PNG's or BMP's palette gives
+// kMissingPaletteEntry; a PSD is read by psd_composite.h, not by stb_image.
 // Before decoding, the peak memory of the decode and of options.peakWorkBytes
 // for the header's declared sides is compared with what the process can get
 // (see memory_budget.h): when it is more, std::bad_alloc is thrown and

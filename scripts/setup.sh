@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ clang libclang-rt-14-dev libstb-dev libqoi-dev libgtest-dev libbenchmark-dev
-          groff-base mandoc man-db dpkg-dev file python3 ninja-build parallel)
+          groff-base mandoc man-db dpkg-dev file python3 ninja-build parallel valgrind)
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()

@@ -1,6 +1,8 @@
 // Damaged and hostile input files through both tools: each is reported as not
 // processed (or as out of memory), none crashes a run or is written over, and
 // the good files around it in the same run are still processed.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <miniz.h>
 
@@ -67,6 +69,19 @@ std::vector<Malformed> malformedFiles()
     for (uint8_t& byte : random)
         byte = uint8_t((state = state * 1103515245u + 12345u) >> 16);
 
+    std::vector<uint32_t> sixtyFourRows(8 * 64, rgba(90, 80, 70, 255));
+    const Bytes tga = encodeTga(8, 64, sixtyFourRows, false);
+    const Bytes rleTga = encodeTga(8, 64, sixtyFourRows, true);
+    const Bytes bmp = encodeBmp(8, 8, pixels);
+    const Bytes psd = encodePsd(8, 8, 4, pixels, true);
+    const Bytes hdr = encodeRleHdr(8, 2);
+    Bytes psdDeclaringMore = encodePsd(1, 1, 4, {rgba(1, 2, 3, 4)}, false);
+    putBigEndian32(psdDeclaringMore, 14, 16384);  // height
+    putBigEndian32(psdDeclaringMore, 18, 16384);  // width
+    const std::string widthLine = "+X 8\n";  // the header's last line ends so
+    const size_t hdrHeader = size_t(std::search(hdr.begin(), hdr.end(), widthLine.begin(), widthLine.end()) -
+                                    hdr.begin()) + widthLine.size();
+
     return {
         {"empty.png", {}},
         {"random.png", random},
@@ -95,6 +110,16 @@ std::vector<Malformed> malformedFiles()
         {"qoi-20000x20000.qoi", encodeQoi(20000, 20000, 4, 0, Bytes(16, 200))},
         {"qoi-1x400000000.qoi", encodeQoi(1, 400000000, 4, 0, Bytes(16, 200))},
         {"qoi-header-cut.qoi", Bytes(qoi.begin(), qoi.begin() + 13)},
+        // Chunks for 3 of 4 pixels: the decoder repeated the last one for the rest.
+        {"qoi-pixels-missing.qoi", encodeQoi(2, 2, 4, 0, Bytes(12, 200))},
+        // Cut inside the pixel data: decoded past the end, they came out as zeros or stale memory.
+        {"tga-first-row-only.tga", Bytes(tga.begin(), tga.begin() + 18 + 8 * 4)},
+        {"tga-rle-cut.tga", Bytes(rleTga.begin(), rleTga.end() - 100)},
+        {"bmp-cut.bmp", Bytes(bmp.begin(), bmp.end() - 50)},
+        {"psd-rle-cut.psd", Bytes(psd.begin(), psd.end() - 20)},
+        {"psd-declares-16384x16384.psd", psdDeclaringMore},
+        // Cut inside a scanline's runs: the decoder looped for ever.
+        {"hdr-rle-cut-in-scanline.hdr", Bytes(hdr.begin(), hdr.begin() + long(hdrHeader + 4 + 3))},
     };
 }
 
@@ -165,8 +190,8 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
 #endif
     const long long limit = 384LL << 20;
     TempDir dir;
-    writeBytes(dir.file("big.qoi"), encodeQoi(8000, 8000, 4, 0, {1, 2, 3, 255}));
-    writeBytes(dir.file("huge.qoi"), encodeQoi(20000, 19999, 4, 0, {1, 2, 3, 255}));
+    writeBytes(dir.file("big.qoi"), encodeQoiOfOneColour(8000, 8000, rgba(1, 2, 3, 255)));
+    writeBytes(dir.file("huge.qoi"), encodeQoiOfOneColour(20000, 19999, rgba(1, 2, 3, 255)));
     RunResult big = run(MASKFORGE_BIN, dir, {"big.qoi", "out.png"}, limit);
     EXPECT_EQ(big.out, "Out of memory, file not processed: big.qoi\n");
     EXPECT_EQ(big.exitStatus, 1);

@@ -1,5 +1,5 @@
 // Binary PNM files, whose header the core reads itself before stb_image does
-// (see pnm_header.h): 16-bit files load at their high byte, files that would
+// (see input_check_pnm.h): 16-bit files load at their high byte, files that would
 // make the decoder overflow or read short are refused.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include <climits>
 #include <cstring>
-#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +11,6 @@
 #include "test_support.h"
 
 namespace {
-
-std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint32_t> pixels(count);
-    for (uint32_t& p : pixels)
-        p = uint32_t(random());
-    return pixels;
-}
 
 RgbaImage loaded(const std::string& path)
 {

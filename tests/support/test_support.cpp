@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,6 +45,30 @@ void appendChunk(Bytes& png, const std::string& type, const Bytes& data)
     typeAndData.insert(typeAndData.end(), data.begin(), data.end());
     png.insert(png.end(), typeAndData.begin(), typeAndData.end());
     appendBigEndian32(png, uint32_t(mz_crc32(MZ_CRC32_INIT, typeAndData.data(), typeAndData.size())));
+}
+
+void appendLittleEndian16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+void appendLittleEndian32(Bytes& b, uint32_t v)
+{
+    appendLittleEndian16(b, v & 0xFFFF);
+    appendLittleEndian16(b, v >> 16);
+}
+
+void appendBigEndian16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+// Channel c (0 red to 3 alpha) of a packed pixel.
+uint8_t channelOf(uint32_t pixel, int c)
+{
+    return uint8_t(pixel >> (8 * c));
 }
 
 void appendToBytes(void* context, void* data, int size)
@@ -100,6 +126,15 @@ std::vector<std::string> entriesOf(const std::string& directory)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint32_t> pixels(count);
+    for (uint32_t& p : pixels)
+        p = uint32_t(random());
+    return pixels;
 }
 
 Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
@@ -164,6 +199,96 @@ Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, c
     return qoi;
 }
 
+Bytes encodeQoiOfOneColour(uint32_t width, uint32_t height, uint32_t pixel)
+{
+    Bytes qoi = encodeQoi(width, height, 4, 0, {channelOf(pixel, 0), channelOf(pixel, 1), channelOf(pixel, 2),
+                                                channelOf(pixel, 3)});
+    qoi.resize(qoi.size() - 8);  // the end marker, put back after the runs
+    const uint64_t maxRun = 62;
+    for (uint64_t left = uint64_t(width) * height - 1; left > 0;) {
+        uint64_t run = left < maxRun ? left : maxRun;
+        qoi.push_back(uint8_t(0xC0 | (run - 1)));  // QOI_OP_RUN
+        left -= run;
+    }
+    qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+    return qoi;
+}
+
+Bytes encodeTga(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels, bool rle)
+{
+    Bytes b = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    appendLittleEndian16(b, w);
+    appendLittleEndian16(b, h);
+    b.push_back(32);
+    b.push_back(0x28);
+    for (uint32_t p : pixels) {
+        if (rle)
+            b.push_back(0x80);  // a run of one
+        b.insert(b.end(), {channelOf(p, 2), channelOf(p, 1), channelOf(p, 0), channelOf(p, 3)});
+    }
+    return b;
+}
+
+Bytes encodeBmp(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels)
+{
+    Bytes b = {'B', 'M'};
+    appendLittleEndian32(b, 54 + 3 * w * h);
+    appendLittleEndian32(b, 0);
+    appendLittleEndian32(b, 54);
+    for (uint32_t v : {40u, w, h})
+        appendLittleEndian32(b, v);
+    appendLittleEndian16(b, 1);
+    appendLittleEndian16(b, 24);
+    for (uint32_t v : {0u, 3 * w * h, 2835u, 2835u, 0u, 0u})
+        appendLittleEndian32(b, v);
+    for (uint32_t y = h; y-- > 0;)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = pixels[y * w + x];
+            b.insert(b.end(), {channelOf(p, 2), channelOf(p, 1), channelOf(p, 0)});
+        }
+    return b;
+}
+
+Bytes encodePsd(uint32_t w, uint32_t h, int channels, const std::vector<uint32_t>& pixels, bool rle)
+{
+    Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    appendBigEndian16(b, uint32_t(channels));
+    appendBigEndian32(b, h);
+    appendBigEndian32(b, w);
+    appendBigEndian16(b, 8);
+    appendBigEndian16(b, 3);
+    b.insert(b.end(), 12, 0);  // empty mode data, resources, layers
+    appendBigEndian16(b, rle ? 1 : 0);
+    if (rle)
+        for (int i = 0; i < channels * int(h); ++i)
+            appendBigEndian16(b, w + 1);
+    for (int c = 0; c < channels; ++c)
+        for (uint32_t y = 0; y < h; ++y) {
+            if (rle)
+                b.push_back(uint8_t(w - 1));
+            for (uint32_t x = 0; x < w; ++x)
+                b.push_back(channelOf(pixels[y * w + x], c));
+        }
+    return b;
+}
+
+Bytes encodeRleHdr(uint32_t w, uint32_t h)
+{
+    std::string head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " +
+                       std::to_string(w) + "\n";
+    Bytes b(head.begin(), head.end());
+    for (uint32_t y = 0; y < h; ++y) {
+        b.insert(b.end(), {2, 2, uint8_t(w >> 8), uint8_t(w)});
+        for (int c = 0; c < 4; ++c) {
+            uint32_t run = w / 2;
+            b.insert(b.end(), {uint8_t(128 + run), uint8_t(120 + 10 * c + y), uint8_t(w - run)});
+            for (uint32_t x = run; x < w; ++x)
+                b.push_back(uint8_t(100 + 7 * x + c));
+        }
+    }
+    return b;
+}
+
 DecodedImage decodeFile(const std::string& path)
 {
     DecodedImage image;
@@ -197,6 +322,13 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
                      const std::string& workingDirectory, long long userId)
 {
     RunResult result;
+    std::vector<std::string> command;
+    if (const char* wrapper = getenv("IMAGETOOLS_TEST_WRAPPER")) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;)
+            command.push_back(word);
+    }
+    command.insert(command.end(), argv.begin(), argv.end());
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         ADD_FAILURE() << "pipe failed";
@@ -226,7 +358,7 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
                 _exit(126);
         }
         std::vector<char*> args;
-        for (const std::string& arg : argv)
+        for (const std::string& arg : command)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());

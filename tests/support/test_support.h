@@ -33,6 +33,9 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return r | g << 8 | b << 16 | a << 24;
 }
 
+// `count` pixels of any value, the same for the same seed.
+std::vector<uint32_t> randomPixels(size_t count, unsigned seed);
+
 // An 8-bit RGBA PNG of `pixels` (packed as rgba() packs them), by stb_image_write.
 Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 
@@ -53,6 +56,26 @@ Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality 
 // / QOI_OP_RGB chunks only, so headers can be varied freely.
 Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, const Bytes& pixelBytes);
 
+// A QOI file (4 channels, linear) of width x height pixels of one colour: one
+// QOI_OP_RGBA chunk, then runs; small however large the image.
+Bytes encodeQoiOfOneColour(uint32_t width, uint32_t height, uint32_t pixel);
+
+// A 32-bit TGA of `pixels`, top row first, raw or as run-length packets of one
+// pixel each.
+Bytes encodeTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, bool rle);
+
+// A 24-bit BMP of `pixels` (alpha dropped), bottom row first; widths that are a
+// multiple of 4 need no row padding.
+Bytes encodeBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+
+// An RGB PSD of 8-bit channels: red, green, blue, then alpha, the first
+// `channels` of them (0 to 4), raw or with each row packed as one literal run.
+Bytes encodePsd(uint32_t width, uint32_t height, int channels, const std::vector<uint32_t>& pixels, bool rle);
+
+// A Radiance HDR with run-length scanlines (width 8 to 32767): each component
+// of a row a run, then a dump of varied bytes.
+Bytes encodeRleHdr(uint32_t width, uint32_t height);
+
 // Decodes a file with stb_image into packed pixels; width 0 when it fails.
 struct DecodedImage {
     int width = 0;
@@ -69,7 +92,9 @@ std::vector<std::string> pngChunkTypes(const Bytes& png);
 // RLIMIT_FSIZE and memoryLimit RLIMIT_AS for the child only. A userId of 0 or
 // more runs the child as that user and group (root may switch to any; file
 // permissions then bind it as they bind an ordinary user); exit status 126
-// means the switch was refused.
+// means the switch was refused. When the environment variable
+// IMAGETOOLS_TEST_WRAPPER is set, its words run the program (a wrapper such
+// as valgrind with its options, which must be a full path).
 struct RunResult {
     int exitStatus = -1;  // -1 when killed by a signal
     int signal = 0;

@@ -1,4 +1,4 @@
-// pnm_header.h - reading a binary PNM (P5/P6) header the way stb_image does,
+// input_check_pnm.h - reading a binary PNM (P5/P6) header the way stb_image does,
 // before stb_image sees the file.
 //
 // stb's PNM reader accumulates header numbers in an int without a bound

@@ -1,9 +1,9 @@
-#include "pnm_header.h"
+#include "input_check_pnm.h"
+
+#include "rgba_image.h"
 
 namespace {
 
-// stb_image's STBI_MAX_DIMENSIONS: it refuses longer sides itself.
-const uint64_t kMaxSide = uint64_t(1) << 24;
 const uint64_t kMaxSampleValue = 65535;
 
 // A cursor with stb's reading rules: a read past the end gives 0, and the end
@@ -60,10 +60,10 @@ bool readPnmHeader(const uint8_t* data, size_t size, PnmHeader& header)
     uint64_t maxValue = 0;
     char c = in.next();
     skipSpaceAndComments(in, c);
-    if (!readNumber(in, c, kMaxSide, header.width))
+    if (!readNumber(in, c, kMaxLoadSide, header.width))
         return false;
     skipSpaceAndComments(in, c);
-    if (!readNumber(in, c, kMaxSide, header.height))
+    if (!readNumber(in, c, kMaxLoadSide, header.height))
         return false;
     skipSpaceAndComments(in, c);
     if (!readNumber(in, c, kMaxSampleValue, maxValue))
