@@ -69,12 +69,6 @@ protected:
             writeBytes(dir.file(name), bytes);
     }
 
-    RunResult run(std::vector<std::string> args, long long fileSizeLimit = -1)
-    {
-        args.insert(args.begin(), EDGEFILL_BIN);
-        return runProgram(args, fileSizeLimit, -1, dir.path);
-    }
-
     void checkFile(const FileCheck& check)
     {
         SCOPED_TRACE(check.name);
@@ -127,7 +121,7 @@ TEST_F(EdgefillCli, ArgumentsMessagesAndFiles)
     for (const CliCase& c : cases) {
         SCOPED_TRACE(c.what);
         writeInputs();
-        RunResult result = run(c.args);
+        RunResult result = runTool(EDGEFILL_BIN, dir, c.args);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exitStatus, c.exitStatus);
@@ -148,7 +142,7 @@ TEST_F(EdgefillCli, RewritesOtherFormatsAsRgbaPngInPlace)
     // Grey without alpha: nothing to fill, yet rewritten.
     writeBytes(dir.file("grey.png"), encodeRawPng(2, 2, 8, 0, {10, 20, 30, 40}));
 
-    RunResult result = run({"photo.jpg", "grey.png"});
+    RunResult result = runTool(EDGEFILL_BIN, dir, {"photo.jpg", "grey.png"});
     EXPECT_EQ(result.out, "Processing photo.jpg ... saving ... OK\nProcessing grey.png ... saving ... OK\n");
     EXPECT_EQ(result.exitStatus, 0);
 
@@ -179,7 +173,7 @@ TEST_F(EdgefillCli, FailedWriteKeepsTheOriginalAndGoesOn)
     ASSERT_GT(inputs["big.png"].size(), size_t(limit));
     ASSERT_LT(inputs["row.png"].size(), size_t(limit));
 
-    RunResult result = run({"big.png", "row.png"}, limit);
+    RunResult result = runTool(EDGEFILL_BIN, dir, {"big.png", "row.png"}, limit);
     EXPECT_EQ(result.out, "Processing big.png ... saving ... Failed to write!\nProcessing row.png ... saving ... OK\n");
     EXPECT_EQ(result.exitStatus, 0);
     checkFile({"big.png", After::unchanged, {}});

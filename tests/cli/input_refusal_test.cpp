@@ -80,16 +80,10 @@ std::vector<uint32_t> goodPixels()
     return {rgba(10, 20, 30, 255), rgba(0, 0, 0, 0), rgba(40, 50, 60, 255), rgba(0, 0, 0, 0)};
 }
 
-RunResult run(const char* program, const TempDir& dir, std::vector<std::string> args, long long memoryLimit = -1)
-{
-    args.insert(args.begin(), program);
-    return runProgram(args, -1, memoryLimit, dir.path);
-}
-
 // The alpha of maskforge's 1 x 1 mask at scale 1: 255 for a white first frame.
 int maskAlphaOf(const TempDir& dir, const std::string& input)
 {
-    RunResult result = run(MASKFORGE_BIN, dir, {input, "mask.png", "1"});
+    RunResult result = runTool(MASKFORGE_BIN, dir, {input, "mask.png", "1"});
     EXPECT_EQ(result.out, "Processing " + input + " (1x1)... saving mask.png (1x1)... OK\n") << input;
     DecodedImage mask = decodeFile(dir.file("mask.png"));
     return mask.pixels.size() == 1 ? int(mask.pixels[0] >> 24) : -1;
@@ -130,7 +124,7 @@ TEST(InputRefusal, EdgefillKeepsAnimationsWholeAndMaskforgeReadsTheirFirstFrame)
     expected += "Processing last.png ... saving ... OK\n";
     writeBytes(dir.file("last.png"), encodePng(2, 2, goodPixels()));
 
-    RunResult result = run(EDGEFILL_BIN, dir, args);
+    RunResult result = runTool(EDGEFILL_BIN, dir, args);
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.exitStatus, 0);
     for (const Case& c : cases) {
@@ -155,7 +149,7 @@ TEST(InputRefusal, NonRegularFilesAreRefusedWithoutBlocking)
     const std::vector<std::string> inputs = {dir.file("pipe.png"), dir.file("folder.png"), "/dev/zero", "/dev/null"};
 
     for (const std::string& input : inputs) {
-        RunResult mask = run(MASKFORGE_BIN, dir, {input, "out.png"});
+        RunResult mask = runTool(MASKFORGE_BIN, dir, {input, "out.png"});
         EXPECT_EQ(mask.out, "File not processed: " + input + "\n");
         EXPECT_EQ(mask.exitStatus, 0) << input;
     }
@@ -169,7 +163,7 @@ TEST(InputRefusal, NonRegularFilesAreRefusedWithoutBlocking)
     }
     args.push_back("first.png");
     expected += "Processing first.png ... saving ... OK\n";
-    RunResult fill = run(EDGEFILL_BIN, dir, args);
+    RunResult fill = runTool(EDGEFILL_BIN, dir, args);
     EXPECT_EQ(fill.out, expected);
     struct stat st;
     ASSERT_EQ(lstat(dir.file("pipe.png").c_str(), &st), 0);
@@ -192,10 +186,10 @@ TEST(InputRefusal, LargeFileWithoutSignatureIsNotReadWhole)
     writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));
     const long long limit = 256LL << 20;
 
-    RunResult mask = run(MASKFORGE_BIN, dir, {"notes.png", "out.png"}, limit);
+    RunResult mask = runTool(MASKFORGE_BIN, dir, {"notes.png", "out.png"}, -1, limit);
     EXPECT_EQ(mask.out, "File not processed: notes.png\n");
     EXPECT_EQ(mask.exitStatus, 0);
-    RunResult fill = run(EDGEFILL_BIN, dir, {"notes.png", "first.png"}, limit);
+    RunResult fill = runTool(EDGEFILL_BIN, dir, {"notes.png", "first.png"}, -1, limit);
     EXPECT_EQ(fill.out, "File not processed: notes.png\nProcessing first.png ... saving ... OK\n");
     struct stat st;
     ASSERT_EQ(stat(big.c_str(), &st), 0);
@@ -236,7 +230,7 @@ TEST(InputRefusal, DeclaredSizeBeyondTheMemoryBudgetIsRefusedBeforeDecoding)
         std::vector<std::string> args = {"first.png", "huge.png", "fits.png"};
         if (*mode)
             args.insert(args.begin(), mode);
-        RunResult fill = run(EDGEFILL_BIN, dir, args, limit);
+        RunResult fill = runTool(EDGEFILL_BIN, dir, args, -1, limit);
         EXPECT_EQ(fill.out,
                   "Processing first.png ... saving ... OK\n"
                   "Out of memory, file not processed: huge.png\n"
@@ -246,11 +240,11 @@ TEST(InputRefusal, DeclaredSizeBeyondTheMemoryBudgetIsRefusedBeforeDecoding)
         EXPECT_EQ(readBytes(dir.file("huge.png")), huge) << mode;
     }
     for (const char* scale : {"0.5", "1"}) {
-        RunResult mask = run(MASKFORGE_BIN, dir, {"huge.png", "out.png", scale}, limit);
+        RunResult mask = runTool(MASKFORGE_BIN, dir, {"huge.png", "out.png", scale}, -1, limit);
         EXPECT_EQ(mask.out, "Out of memory, file not processed: huge.png\n") << scale;
         EXPECT_EQ(mask.exitStatus, 1) << scale;
         EXPECT_FALSE(fileExists(dir.file("out.png"))) << scale;
-        RunResult small = run(MASKFORGE_BIN, dir, {"fits.png", "out.png", scale}, limit);
+        RunResult small = runTool(MASKFORGE_BIN, dir, {"fits.png", "out.png", scale}, -1, limit);
         EXPECT_EQ(small.exitStatus, 0) << scale;
         EXPECT_TRUE(fileExists(dir.file("out.png"))) << scale;
         ASSERT_EQ(unlink(dir.file("out.png").c_str()), 0);

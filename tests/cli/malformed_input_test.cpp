@@ -128,12 +128,6 @@ std::vector<uint32_t> goodPixels()
     return {rgba(10, 20, 30, 255), rgba(0, 0, 0, 0), rgba(40, 50, 60, 255), rgba(0, 0, 0, 0)};
 }
 
-RunResult run(const char* program, const TempDir& dir, std::vector<std::string> args, long long memoryLimit = -1)
-{
-    args.insert(args.begin(), program);
-    return runProgram(args, -1, memoryLimit, dir.path);
-}
-
 }  // namespace
 
 TEST(MalformedInput, MaskforgeReportsEachFileAsNotProcessedAndWritesNothing)
@@ -141,7 +135,7 @@ TEST(MalformedInput, MaskforgeReportsEachFileAsNotProcessedAndWritesNothing)
     TempDir dir;
     for (const Malformed& m : malformedFiles()) {
         writeBytes(dir.file(m.name), m.bytes);
-        RunResult result = run(MASKFORGE_BIN, dir, {m.name, "out.png", "1", "3"});
+        RunResult result = runTool(MASKFORGE_BIN, dir, {m.name, "out.png", "1", "3"});
         EXPECT_EQ(result.out, "File not processed: " + m.name + "\n") << m.name;
         EXPECT_EQ(result.err, "") << m.name;
         EXPECT_EQ(result.exitStatus, 0) << m.name;
@@ -165,7 +159,7 @@ TEST(MalformedInput, EdgefillSkipsEachBadFileUntouchedAndProcessesTheOthers)
     writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));
     writeBytes(dir.file("last.png"), encodePng(2, 2, goodPixels()));
 
-    RunResult result = run(EDGEFILL_BIN, dir, args);
+    RunResult result = runTool(EDGEFILL_BIN, dir, args);
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
@@ -192,10 +186,10 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
     TempDir dir;
     writeBytes(dir.file("big.qoi"), encodeQoiOfOneColour(8000, 8000, rgba(1, 2, 3, 255)));
     writeBytes(dir.file("huge.qoi"), encodeQoiOfOneColour(20000, 19999, rgba(1, 2, 3, 255)));
-    RunResult big = run(MASKFORGE_BIN, dir, {"big.qoi", "out.png"}, limit);
+    RunResult big = runTool(MASKFORGE_BIN, dir, {"big.qoi", "out.png"}, -1, limit);
     EXPECT_EQ(big.out, "Out of memory, file not processed: big.qoi\n");
     EXPECT_EQ(big.exitStatus, 1);
-    RunResult huge = run(MASKFORGE_BIN, dir, {"huge.qoi", "out.png"}, limit);
+    RunResult huge = runTool(MASKFORGE_BIN, dir, {"huge.qoi", "out.png"}, -1, limit);
     EXPECT_EQ(huge.out, "Out of memory, file not processed: huge.qoi\n");
     EXPECT_EQ(huge.exitStatus, 1);
     EXPECT_FALSE(fileExists(dir.file("out.png")));
@@ -208,7 +202,7 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
     writeBytes(dir.file("large.png"), large);
     writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));
     writeBytes(dir.file("last.png"), encodePng(2, 2, goodPixels()));
-    RunResult fill = run(EDGEFILL_BIN, dir, {"--fast", "first.png", "large.png", "last.png"}, limit);
+    RunResult fill = runTool(EDGEFILL_BIN, dir, {"--fast", "first.png", "large.png", "last.png"}, -1, limit);
     EXPECT_EQ(fill.out,
               "Processing first.png ... saving ... OK\n"
               "Out of memory, file not processed: large.png\n"

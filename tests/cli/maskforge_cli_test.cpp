@@ -14,12 +14,6 @@ std::vector<uint32_t> filled(size_t count, uint32_t pixel)
     return std::vector<uint32_t>(count, pixel);
 }
 
-RunResult maskforge(const TempDir& dir, std::vector<std::string> args, long long fileSizeLimit = -1)
-{
-    args.insert(args.begin(), MASKFORGE_BIN);
-    return runProgram(args, fileSizeLimit, -1, dir.path);
-}
-
 }  // namespace
 
 TEST(MaskforgeCli, MessagesAndExitStatus)
@@ -55,7 +49,7 @@ TEST(MaskforgeCli, MessagesAndExitStatus)
     for (const Case& c : cases) {
         TempDir dir;
         writeBytes(dir.file("in.png"), encodePng(100, 60, filled(6000, rgba(255, 255, 255, 255))));
-        RunResult run = maskforge(dir, c.args);
+        RunResult run = runTool(MASKFORGE_BIN, dir, c.args);
         std::string label = c.args.empty() ? "(none)" : c.args.back();
         EXPECT_EQ(run.out, c.out) << label;
         EXPECT_EQ(run.err, "") << label;
@@ -73,7 +67,7 @@ TEST(MaskforgeCli, WritesCentredMaskInAlphaOverLightGrey)
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = i % 16 < 8 ? rgba(250, 250, 250, 255) : rgba(250, 250, 250, 0);
     writeBytes(dir.file("in.png"), encodePng(16, 8, pixels));
-    RunResult run = maskforge(dir, {"in.png", "out.png", "1"});
+    RunResult run = runTool(MASKFORGE_BIN, dir, {"in.png", "out.png", "1"});
     ASSERT_EQ(run.exitStatus, 0) << run.out;
     DecodedImage mask = decodeFile(dir.file("out.png"));
     ASSERT_EQ(mask.width, 16);
@@ -95,7 +89,7 @@ TEST(MaskforgeCli, OutputFormatFollowsAnExactQoiExtension)
     writeBytes(dir.file("in.png"), encodePng(2, 2, filled(4, rgba(255, 255, 255, 255))));
     ASSERT_EQ(system(("mkdir -p '" + dir.file("a/b.c") + "' '" + dir.file("dir.qoi") + "'").c_str()), 0);
     for (const auto& [output, qoi] : cases) {
-        RunResult run = maskforge(dir, {"in.png", output, "1"});
+        RunResult run = runTool(MASKFORGE_BIN, dir, {"in.png", output, "1"});
         EXPECT_EQ(run.out, "Processing in.png (2x2)... saving " + std::string(output) + " (2x2)... OK\n") << output;
         const Bytes written = readBytes(dir.file(output));
         ASSERT_GE(written.size(), 4u) << output;
@@ -108,7 +102,7 @@ TEST(MaskforgeCli, ReadsQoiInput)
 {
     TempDir dir;
     writeBytes(dir.file("in.qoi"), encodeQoi(2, 2, 3, 0, Bytes(12, 255)));
-    RunResult run = maskforge(dir, {"in.qoi", "out.qoi", "1"});
+    RunResult run = runTool(MASKFORGE_BIN, dir, {"in.qoi", "out.qoi", "1"});
     EXPECT_EQ(run.out, "Processing in.qoi (2x2)... saving out.qoi (2x2)... OK\n");
 }
 
@@ -124,7 +118,7 @@ TEST(MaskforgeCli, FailedWriteLeavesThePreviousOutputByteForByte)
     for (const char* output : {"out.png", "out.qoi"}) {
         writeBytes(dir.file(output), previous);
         // 64 bytes is enough for no mask of this size, so every write hits the limit.
-        RunResult run = maskforge(dir, {"in.png", output, "1", "1"}, 64);
+        RunResult run = runTool(MASKFORGE_BIN, dir, {"in.png", output, "1", "1"}, 64);
         EXPECT_EQ(run.out, "Processing in.png (256x256)... saving " + std::string(output) + " (256x256)... Failed to write!\n");
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(readBytes(dir.file(output)), previous) << output;

@@ -91,20 +91,6 @@ void expectFilledFrom(const std::string& path, const std::vector<uint32_t>& befo
     EXPECT_TRUE(changed) << path << " was not filled";
 }
 
-RunResult edgefill(const TempDir& dir, std::vector<std::string> args, long long fileSizeLimit = -1,
-                   long long user = -1)
-{
-    args.insert(args.begin(), EDGEFILL_BIN);
-    return runProgram(args, fileSizeLimit, -1, dir.path, user);
-}
-
-RunResult maskforge(const TempDir& dir, std::vector<std::string> args, long long fileSizeLimit = -1,
-                    long long user = -1)
-{
-    args.insert(args.begin(), MASKFORGE_BIN);
-    return runProgram(args, fileSizeLimit, -1, dir.path, user);
-}
-
 }  // namespace
 
 TEST(SaveFaults, FileSizeLimitOneByteShortFailsAndExactlyEnoughSucceeds)
@@ -117,34 +103,34 @@ TEST(SaveFaults, FileSizeLimitOneByteShortFailsAndExactlyEnoughSucceeds)
     writeBytes(dir.file("in.png"), input);
 
     for (const char* output : {"out.png", "out.qoi"}) {
-        ASSERT_EQ(maskforge(dir, {"in.png", output, "1", "2"}).exitStatus, 0);
+        ASSERT_EQ(runTool(MASKFORGE_BIN, dir, {"in.png", output, "1", "2"}).exitStatus, 0);
         const Bytes expected = readBytes(dir.file(output));
         ASSERT_GT(expected.size(), 100u);
         const std::string saving = "Processing in.png (48x48)... saving " + std::string(output) + " (64x64)... ";
 
         writeBytes(dir.file(output), previous);
-        RunResult shortRun = maskforge(dir, {"in.png", output, "1", "2"}, (long long)expected.size() - 1);
+        RunResult shortRun = runTool(MASKFORGE_BIN, dir, {"in.png", output, "1", "2"}, (long long)expected.size() - 1);
         EXPECT_EQ(shortRun.out, saving + "Failed to write!\n");
         EXPECT_EQ(shortRun.exitStatus, 0);
         EXPECT_EQ(readBytes(dir.file(output)), previous) << output;
         EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"in.png", output})) << "temporary left behind";
 
-        RunResult exactRun = maskforge(dir, {"in.png", output, "1", "2"}, (long long)expected.size());
+        RunResult exactRun = runTool(MASKFORGE_BIN, dir, {"in.png", output, "1", "2"}, (long long)expected.size());
         EXPECT_EQ(exactRun.out, saving + "OK\n");
         EXPECT_EQ(readBytes(dir.file(output)), expected) << output;
         ASSERT_EQ(unlink(dir.file(output).c_str()), 0);
     }
 
     writeBytes(dir.file("copy.png"), input);
-    ASSERT_EQ(edgefill(dir, {"copy.png"}).out, "Processing copy.png ... saving ... OK\n");
+    ASSERT_EQ(runTool(EDGEFILL_BIN, dir, {"copy.png"}).out, "Processing copy.png ... saving ... OK\n");
     const Bytes filled = readBytes(dir.file("copy.png"));
     ASSERT_GT(filled.size(), input.size() / 2);
-    RunResult shortRun = edgefill(dir, {"in.png"}, (long long)filled.size() - 1);
+    RunResult shortRun = runTool(EDGEFILL_BIN, dir, {"in.png"}, (long long)filled.size() - 1);
     EXPECT_EQ(shortRun.out, "Processing in.png ... saving ... Failed to write!\n");
     EXPECT_EQ(shortRun.exitStatus, 0);
     EXPECT_EQ(readBytes(dir.file("in.png")), input);
     EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"copy.png", "in.png"})) << "temporary left behind";
-    EXPECT_EQ(edgefill(dir, {"in.png"}, (long long)filled.size()).out, "Processing in.png ... saving ... OK\n");
+    EXPECT_EQ(runTool(EDGEFILL_BIN, dir, {"in.png"}, (long long)filled.size()).out, "Processing in.png ... saving ... OK\n");
     EXPECT_EQ(readBytes(dir.file("in.png")), filled);
 }
 
@@ -174,10 +160,8 @@ TEST(SaveFaults, EdgefillBatchGoesOnPastEveryFailureAndKeepsFailedFilesWhole)
     ASSERT_EQ(chmod(dir.file("locked").c_str(), 0555), 0);
 
     // Small files fit under the limit, the 96 x 96 noise image does not.
-    RunResult run = edgefill(dir,
-                             {"first.png", "readonly.png", "folder.png", "missing/none.png", "locked/writable.png",
-                              "big.png", "last.png"},
-                             8192, user);
+    RunResult run = runTool(EDGEFILL_BIN, dir, {"first.png", "readonly.png", "folder.png", "missing/none.png", "locked/writable.png",
+                              "big.png", "last.png"}, 8192, -1, user);
     ASSERT_NE(run.exitStatus, 126) << "could not switch to an unprivileged user";
     EXPECT_EQ(run.out,
               "Processing first.png ... saving ... OK\n"
@@ -232,7 +216,7 @@ TEST(SaveFaults, MaskforgeOutputThatCannotBeWritten)
             ASSERT_EQ(chmod(dir.file("locked").c_str(), 0555), 0);
             const std::vector<std::string> before = entriesOf(dir.path);
 
-            RunResult run = maskforge(dir, {"in.png", output, "1"}, -1, user);
+            RunResult run = runTool(MASKFORGE_BIN, dir, {"in.png", output, "1"}, -1, -1, user);
             ASSERT_NE(run.exitStatus, 126) << "could not switch to an unprivileged user";
             EXPECT_EQ(run.out, "Processing in.png (16x16)... saving " + output + " (16x16)... Failed to write!\n")
                 << c.name;
@@ -259,14 +243,14 @@ TEST(SaveFaults, SymbolicLinksStayLinksAndTheirTargetsGetTheNewContent)
     ASSERT_EQ(symlink("../assets/mask.png", dir.file("links/mask.png").c_str()), 0);
     ASSERT_EQ(symlink("../assets/new.qoi", dir.file("links/dangling.qoi").c_str()), 0);
 
-    EXPECT_EQ(edgefill(dir, {"links/sprite.png"}).out, "Processing links/sprite.png ... saving ... OK\n");
+    EXPECT_EQ(runTool(EDGEFILL_BIN, dir, {"links/sprite.png"}).out, "Processing links/sprite.png ... saving ... OK\n");
     expectFilledFrom(dir.file("assets/sprite.png"), sprite);
 
-    EXPECT_EQ(maskforge(dir, {"assets/sprite.png", "links/mask.png", "1"}).out,
+    EXPECT_EQ(runTool(MASKFORGE_BIN, dir, {"assets/sprite.png", "links/mask.png", "1"}).out,
               "Processing assets/sprite.png (12x12)... saving links/mask.png (16x16)... OK\n");
     EXPECT_EQ(decodeFile(dir.file("assets/mask.png")).width, 16);
     // A dangling link names where the file is to be made.
-    EXPECT_EQ(maskforge(dir, {"assets/sprite.png", "links/dangling.qoi", "1"}).out,
+    EXPECT_EQ(runTool(MASKFORGE_BIN, dir, {"assets/sprite.png", "links/dangling.qoi", "1"}).out,
               "Processing assets/sprite.png (12x12)... saving links/dangling.qoi (16x16)... OK\n");
     const Bytes made = readBytes(dir.file("assets/new.qoi"));
     EXPECT_EQ(std::string(made.begin(), made.begin() + long(std::min<size_t>(4, made.size()))), "qoif");
@@ -360,8 +344,8 @@ TEST(SaveFaults, ExtendedAttributesOfARewrittenFileAreKept)
         ASSERT_EQ(setxattr(dir.file(name).c_str(), "user.bytes", binary.data(), binary.size(), 0), 0);
     }
     const Bytes sprite = readBytes(dir.file("sprite.png"));
-    EXPECT_EQ(edgefill(dir, {"sprite.png"}).out, "Processing sprite.png ... saving ... OK\n");
-    EXPECT_EQ(maskforge(dir, {"sprite.png", "mask.qoi", "1"}).out,
+    EXPECT_EQ(runTool(EDGEFILL_BIN, dir, {"sprite.png"}).out, "Processing sprite.png ... saving ... OK\n");
+    EXPECT_EQ(runTool(MASKFORGE_BIN, dir, {"sprite.png", "mask.qoi", "1"}).out,
               "Processing sprite.png (8x8)... saving mask.qoi (8x8)... OK\n");
     EXPECT_NE(readBytes(dir.file("sprite.png")), sprite);
     for (const char* name : {"sprite.png", "mask.qoi"}) {

@@ -318,8 +318,8 @@ std::vector<std::string> pngChunkTypes(const Bytes& png)
     return types;
 }
 
-RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLimit, long long memoryLimit,
-                     const std::string& workingDirectory, long long userId)
+RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args,
+                  long long fileSizeLimit, long long memoryLimit, long long userId)
 {
     RunResult result;
     std::vector<std::string> command;
@@ -328,7 +328,8 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
         for (std::string word; words >> word;)
             command.push_back(word);
     }
-    command.insert(command.end(), argv.begin(), argv.end());
+    command.push_back(tool);
+    command.insert(command.end(), args.begin(), args.end());
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         ADD_FAILURE() << "pipe failed";
@@ -348,7 +349,7 @@ RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLim
             struct rlimit limit = {rlim_t(memoryLimit), rlim_t(memoryLimit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
+        if (chdir(dir.path.c_str()) != 0)
             _exit(127);
         if (userId >= 0) {
             // Root's supplementary groups would otherwise still grant access.

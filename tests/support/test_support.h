@@ -87,20 +87,20 @@ DecodedImage decodeFile(const std::string& path);
 // The chunk types of a PNG file in order ("IHDR", "IDAT", ...).
 std::vector<std::string> pngChunkTypes(const Bytes& png);
 
-// Runs a program to completion with its standard output and standard error
-// captured separately. Limits of -1 are left as inherited; fileSizeLimit sets
-// RLIMIT_FSIZE and memoryLimit RLIMIT_AS for the child only. A userId of 0 or
-// more runs the child as that user and group (root may switch to any; file
-// permissions then bind it as they bind an ordinary user); exit status 126
-// means the switch was refused. When the environment variable
-// IMAGETOOLS_TEST_WRAPPER is set, its words run the program (a wrapper such
-// as valgrind with its options, which must be a full path).
+// Runs a tool (MASKFORGE_BIN or EDGEFILL_BIN) with `args` in `dir`, to
+// completion, with its standard output and standard error captured separately.
+// Limits of -1 are left as inherited; fileSizeLimit sets RLIMIT_FSIZE and
+// memoryLimit RLIMIT_AS for the child only. A userId of 0 or more runs the
+// child as that user and group (root may switch to any; file permissions then
+// bind it as they bind an ordinary user); exit status 126 means the switch was
+// refused. When the environment variable IMAGETOOLS_TEST_WRAPPER is set, its
+// words run the tool (a wrapper such as valgrind with its options, which must
+// be a full path).
 struct RunResult {
     int exitStatus = -1;  // -1 when killed by a signal
     int signal = 0;
     std::string out;
     std::string err;
 };
-RunResult runProgram(const std::vector<std::string>& argv, long long fileSizeLimit = -1,
-                     long long memoryLimit = -1, const std::string& workingDirectory = "",
-                     long long userId = -1);
+RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args,
+                  long long fileSizeLimit = -1, long long memoryLimit = -1, long long userId = -1);
