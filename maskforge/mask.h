@@ -32,8 +32,11 @@ uint32_t maskAlpha(float cell);
 // resampled by `scale` with a cubic B-spline unless scale is exactly 1, blurred
 // by gaussianBlur(radius, sigma) when radius > 0, then centred on a canvas whose
 // sides are the next powers of two, colour kCanvasBackground with the mask in
-// alpha. Throws std::length_error when a side cannot be represented and
-// std::bad_alloc when memory runs out; the image is then consistent but empty.
+// alpha. The coverage cells are written over the pixels and the canvas reuses
+// their storage when it fits, so besides the image this allocates the working
+// plane (and the blur's two planes). Throws std::length_error when a side
+// cannot be represented and std::bad_alloc when memory runs out; the image is
+// then consistent but empty.
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale);
 
 // True when the output path's text from its last '.' is exactly ".qoi".
