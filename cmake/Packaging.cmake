@@ -35,9 +35,9 @@ add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
 # Debian package: only the tools component goes in, whatever else the build
-# tree might install. stb, qoi and miniz are linked in statically, so the
-# run-time dependencies are the C and C++ libraries only; dpkg-shlibdeps
-# states them with the versions the binaries actually need.
+# tree might install. stb, qoi, miniz and the C++ run-time are linked in
+# statically, so the one run-time dependency is the C library; dpkg-shlibdeps
+# states it with the version the binaries actually need.
 set(CPACK_GENERATOR DEB)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
 set(CPACK_PACKAGE_NAME maskforge-tools)
