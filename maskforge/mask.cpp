@@ -1,54 +1,40 @@
 #include "mask.h"
 
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include <stb_image_resize.h>
-
+#include "cubic_resample.h"
 #include "float_plane.h"
 #include "gaussian_blur.h"
 
 namespace {
 
-static_assert(std::numeric_limits<float>::is_iec559, "coverage words are IEEE single-precision bit patterns");
-const uint32_t kCoveredBits = 0x3F800000u;  // 1.0f
-
-// Overwrites every pixel with its coverage cell, 1.0 or 0.0, as the float's bit
-// pattern. The pixels and the coverage plane are both 4 bytes a cell, so the
-// run's largest buffer serves as both instead of a second one being allocated
-// and zero-filled.
-void coverInPlace(RgbaImage& image)
-{
-    uint32_t* p = image.pixels.data();
-    for (size_t i = 0, n = image.pixels.size(); i < n; ++i)
-        p[i] = isCovered(p[i]) ? kCoveredBits : 0;
-}
-
-// The coverage cells unchanged, as the working plane when there is no scaling.
-FloatPlane copiedCells(const RgbaImage& coverage)
+FloatPlane coveragePlane(const RgbaImage& image)
 {
     FloatPlane plane;
-    resizePlane(plane, coverage.width, coverage.height);
-    std::memcpy(plane.cells.data(), coverage.pixels.data(), plane.cells.size() * sizeof(float));
+    resizePlane(plane, image.width, image.height);
+    const uint32_t* in = image.pixels.data();
+    float* out = plane.cells.data();
+    for (size_t i = 0, n = plane.cells.size(); i < n; ++i)
+        out[i] = isCovered(in[i]) ? 1.0f : 0.0f;
     return plane;
 }
 
-FloatPlane resampled(const RgbaImage& coverage, uint64_t width, uint64_t height)
+// The resampler reads the coverage row by row straight from the pixels, so the
+// input's float coverage never exists as a whole.
+FloatPlane resampled(const RgbaImage& image, float scale)
 {
-    FloatPlane working;
-    resizePlane(working, width, height);
-    if (working.cells.empty())
-        return working;
-    // The resampler's translation unit is built with -fno-strict-aliasing, so
-    // it may read the coverage words as the floats they hold.
-    stbir_resize_float_generic(reinterpret_cast<const float*>(coverage.pixels.data()), int(coverage.width),
-                               int(coverage.height), int(coverage.width * 4), working.cells.data(),
-                               int(working.width), int(working.height), int(working.width * 4), 1, -1, 0,
-                               STBIR_EDGE_CLAMP, STBIR_FILTER_CUBICBSPLINE, STBIR_COLORSPACE_LINEAR, nullptr);
-    return working;
+    const uint32_t* pixels = image.pixels.data();
+    const uint64_t width = image.width;
+    auto coverageRow = [pixels, width](uint64_t y, float* cells) {
+        const uint32_t* row = pixels + y * width;
+        for (uint64_t x = 0; x < width; ++x)
+            cells[x] = isCovered(row[x]) ? 1.0f : 0.0f;
+    };
+    return resampleCubicBSpline(image.width, image.height, coverageRow, scaledSide(image.width, scale),
+                                scaledSide(image.height, scale));
 }
 
 // Lays the working plane onto the image as its canvas, reusing the image's
@@ -117,10 +103,7 @@ uint32_t maskAlpha(float cell)
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale)
 {
     try {
-        coverInPlace(image);
-        FloatPlane working = scale == 1.0f ? copiedCells(image)
-                                           : resampled(image, scaledSide(image.width, scale),
-                                                       scaledSide(image.height, scale));
+        FloatPlane working = scale == 1.0f ? coveragePlane(image) : resampled(image, scale);
         if (radius > 0) {
             FloatPlane blurred;
             resizePlane(blurred, working.width, working.height);
