@@ -217,8 +217,16 @@ void resampleRow(const AxisFilter& f, const RowDecoder& row, float* out, int64_t
             continue;
         const Contributor& c = f.contributors[x];
         const float* w = f.weightsOf(x);
-        for (int k = c.n0; k <= c.n1; k++)
-            out[k] += cell * w[k - c.n0];
+        float* o = out + c.n0;
+        if (c.n1 - c.n0 == kWeightStride - 1) {  // the usual reach, unrolled
+            o[0] += cell * w[0];
+            o[1] += cell * w[1];
+            o[2] += cell * w[2];
+            o[3] += cell * w[3];
+            continue;
+        }
+        for (int k = 0; k <= c.n1 - c.n0; k++)
+            o[k] += cell * w[k];
     }
 }
 
