@@ -32,7 +32,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIB = 1 << 20
-ENTRY_BYTES = 24  # one FillEntry: x, y and key, 64 bits each
+ENTRY_BYTES = {"edgefill": 8, "edgefill --fast": 24}  # a wave entry is one word; a FillEntry three
 
 TIME_TARGETS = [  # case, floor, largest ratio (None: information only)
     ("maskforge", "mask floor", 1.12),
@@ -186,10 +186,10 @@ def measure_sheets(tools, scratch, side, rounds):
     for name, (grid, entries) in bookkeeping.items():
         # The encoder's RGBA copy, its filtered raw stream, the deflate output and the finished file.
         encoder = 4 * apixels + raw_stream + 2 * written[name]
-        budget = 1.1 * (4 * apixels + grid + ENTRY_BYTES * entries + encoder)
+        budget = 1.1 * (4 * apixels + grid + ENTRY_BYTES[name] * entries + encoder)
         print(f"  {name:16} {peak[name] / MIB:7.1f} MiB  budget {budget / MIB:6.1f} MiB (image "
               f"{4 * apixels / MIB:.0f} + grid {grid / MIB:.0f} + {entries:.0f} entries "
-              f"{ENTRY_BYTES * entries / MIB:.0f} + encoder {encoder / MIB:.0f}, + 10%)  "
+              f"{ENTRY_BYTES[name] * entries / MIB:.0f} + encoder {encoder / MIB:.0f}, + 10%)  "
               f"{'PASS' if peak[name] <= budget else 'MISS'}")
     # The raw replays alone take 4 bytes a pixel each.
     for name in [sheet, atlas, work, mask_out] + [r[0] for r in replay.values()] + [r[1] for r in replay.values()]:

@@ -12,20 +12,32 @@ const size_t kPrefetchDistance = 16;
 // Keys are counts of coloured neighbours, 1 to 8.
 const uint64_t kMaxKey = 8;
 
+// A list entry in one word: the pixel's grid cell, (y << shift) | x, with the
+// key in the top bits. A grid that large could not be allocated, and a third
+// of FillEntry's size is a third of the lists' memory traffic.
+using WaveEntry = uint64_t;
+const unsigned kKeyShift = 60;
+const WaveEntry kCellMask = (WaveEntry(1) << kKeyShift) - 1;
+
+WaveEntry waveEntry(size_t cell, uint64_t key)
+{
+    return WaveEntry(cell) | key << kKeyShift;
+}
+
 // Moves the entries of `next` into `current` (empty, its storage kept from the
 // last wave) sorted by key ascending, ties in list order, and leaves `next`
 // empty with its storage kept. A counting sort: linear, and pixels listed
 // near each other stay near each other, so the fill walks memory in order.
-void sortWave(std::vector<FillEntry>& next, std::vector<FillEntry>& current)
+void sortWave(std::vector<WaveEntry>& next, std::vector<WaveEntry>& current)
 {
     uint64_t slot[kMaxKey + 2] = {};
-    for (const FillEntry& entry : next)
-        ++slot[entry.key + 1];
+    for (WaveEntry entry : next)
+        ++slot[(entry >> kKeyShift) + 1];
     for (uint64_t key = 1; key <= kMaxKey + 1; ++key)
         slot[key] += slot[key - 1];
     current.resize(next.size());
-    for (const FillEntry& entry : next)
-        current[slot[entry.key]++] = entry;
+    for (WaveEntry entry : next)
+        current[slot[entry >> kKeyShift]++] = entry;
     next.clear();
 }
 
@@ -59,7 +71,7 @@ void fillByWavefront(RgbaImage& image)
     }
 
     // Before any fill the grid says exactly which pixels have non-zero alpha.
-    std::vector<FillEntry> next;
+    std::vector<WaveEntry> next;
     for (uint64_t y = 0; y < height; ++y) {
         const uint8_t* cells = coloured + (y << g.shift);
         for (uint64_t x = 0; x < width; ++x) {
@@ -67,47 +79,47 @@ void fillByWavefront(RgbaImage& image)
                 continue;
             uint64_t count = countColoured(g, coloured, x, y);
             if (count)
-                next.push_back({x, y, count});
+                next.push_back(waveEntry((y << g.shift) | x, count));
         }
     }
 
-    std::vector<FillEntry> current;
-    std::vector<FillEntry> candidates;
+    const uint64_t xMask = (uint64_t(1) << g.shift) - 1;
+    std::vector<WaveEntry> current;
+    std::vector<WaveEntry> candidates;
     while (!next.empty()) {
         sortWave(next, current);
 
         // Largest key first; an entry may repeat a pixel already filled.
         while (!current.empty()) {
             if (current.size() > kPrefetchDistance) {
-                const FillEntry& ahead = current[current.size() - 1 - kPrefetchDistance];
-                prefetchAround(g, coloured, pixels, ahead.x, ahead.y);
+                const size_t ahead = current[current.size() - 1 - kPrefetchDistance] & kCellMask;
+                prefetchAround(g, coloured, pixels, ahead & xMask, ahead >> g.shift);
             }
-            const FillEntry entry = current.back();
+            const size_t cell = current.back() & kCellMask;
             current.pop_back();
-            const size_t cell = size_t((entry.y << g.shift) | entry.x);
             if (coloured[cell])
                 continue;
+            const uint64_t x = cell & xMask, y = cell >> g.shift;
             NeighbourSum sum;
-            forEachNeighbour(g, entry.x, entry.y, [&](uint64_t nx, uint64_t ny, size_t ncell, size_t npixel) {
+            forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t ncell, size_t npixel) {
                 uint32_t isColoured = coloured[ncell];
                 addNeighbour(sum, pixels[npixel], isColoured);
                 if (!isColoured)
-                    candidates.push_back({nx, ny, 0});
+                    candidates.push_back(ncell);
             });
             coloured[cell] = 1;
-            pixels[entry.y * width + entry.x] = averageColour(sum);
+            pixels[y * width + x] = averageColour(sum);
         }
 
         while (!candidates.empty()) {
-            if (candidates.size() > kPrefetchDistance) {
-                const FillEntry& ahead = candidates[candidates.size() - 1 - kPrefetchDistance];
-                prefetchRows(coloured + ((ahead.y << g.shift) | ahead.x), size_t(1) << g.shift);
-            }
-            const FillEntry candidate = candidates.back();
+            if (candidates.size() > kPrefetchDistance)
+                prefetchRows(coloured + candidates[candidates.size() - 1 - kPrefetchDistance],
+                             size_t(1) << g.shift);
+            const size_t cell = candidates.back();
             candidates.pop_back();
-            if (coloured[(candidate.y << g.shift) | candidate.x])
+            if (coloured[cell])
                 continue;
-            next.push_back({candidate.x, candidate.y, countColoured(g, coloured, candidate.x, candidate.y)});
+            next.push_back(waveEntry(cell, countColoured(g, coloured, cell & xMask, cell >> g.shift)));
         }
     }
 }
