@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,11 +42,16 @@ void sortWave(std::vector<WaveEntry>& next, std::vector<WaveEntry>& current)
     next.clear();
 }
 
-// Coloured neighbours of (x, y) by the grid (1 = coloured, 0 = transparent).
+// Grid cells: bit 0 says coloured; a transparent pixel already in the next
+// wave's list is marked so that it is listed once.
+const uint8_t kColoured = 1;
+const uint8_t kListed = 2;
+
+// Coloured neighbours of (x, y) by the grid.
 uint64_t countColoured(const FillGeometry& g, const uint8_t* coloured, uint64_t x, uint64_t y)
 {
     uint64_t count = 0;
-    forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t cell, size_t) { count += coloured[cell]; });
+    forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t cell, size_t) { count += coloured[cell] & kColoured; });
     return count;
 }
 
@@ -97,29 +103,36 @@ void fillByWavefront(RgbaImage& image)
             }
             const size_t cell = current.back() & kCellMask;
             current.pop_back();
-            if (coloured[cell])
+            if (coloured[cell] & kColoured)
                 continue;
             const uint64_t x = cell & xMask, y = cell >> g.shift;
             NeighbourSum sum;
             forEachNeighbour(g, x, y, [&](uint64_t, uint64_t, size_t ncell, size_t npixel) {
-                uint32_t isColoured = coloured[ncell];
+                uint32_t isColoured = coloured[ncell] & kColoured;
                 addNeighbour(sum, pixels[npixel], isColoured);
                 if (!isColoured)
                     candidates.push_back(ncell);
             });
-            coloured[cell] = 1;
+            coloured[cell] = kColoured;
             pixels[y * width + x] = averageColour(sum);
         }
 
-        while (!candidates.empty()) {
-            if (candidates.size() > kPrefetchDistance)
-                prefetchRows(coloured + candidates[candidates.size() - 1 - kPrefetchDistance],
-                             size_t(1) << g.shift);
-            const size_t cell = candidates.back();
-            candidates.pop_back();
+        // A pixel is usually a candidate of several neighbours, and its key is
+        // the same each time (nothing is filled meanwhile). Taken from the back
+        // each sighting would be listed and only the one from the front-most
+        // would ever be filled (the later ones find it coloured); listing just
+        // that one, in the same place, changes nothing but the work. So: walk
+        // forward, list each pixel at its first sighting, then reverse.
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (i + kPrefetchDistance < candidates.size())
+                prefetchRows(coloured + candidates[i + kPrefetchDistance], size_t(1) << g.shift);
+            const size_t cell = candidates[i];
             if (coloured[cell])
                 continue;
+            coloured[cell] = kListed;  // filled, so cleared, in the next wave
             next.push_back(waveEntry(cell, countColoured(g, coloured, cell & xMask, cell >> g.shift)));
         }
+        candidates.clear();
+        std::reverse(next.begin(), next.end());
     }
 }
