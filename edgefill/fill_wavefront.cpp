@@ -25,20 +25,33 @@ WaveEntry waveEntry(size_t cell, uint64_t key)
     return WaveEntry(cell) | key << kKeyShift;
 }
 
+// The wave being filled, taken from the back. The sort writes every entry, so
+// its storage grows uninitialised instead of being zeroed for each wave.
+struct SortedWave {
+    std::unique_ptr<WaveEntry[]> entries;
+    size_t capacity = 0;
+    size_t size = 0;
+};
+
 // Moves the entries of `next` into `current` (empty, its storage kept from the
 // last wave) sorted by key ascending, ties in list order, and leaves `next`
 // empty with its storage kept. A counting sort: linear, and pixels listed
 // near each other stay near each other, so the fill walks memory in order.
-void sortWave(std::vector<WaveEntry>& next, std::vector<WaveEntry>& current)
+void sortWave(std::vector<WaveEntry>& next, SortedWave& current)
 {
     uint64_t slot[kMaxKey + 2] = {};
     for (WaveEntry entry : next)
         ++slot[(entry >> kKeyShift) + 1];
     for (uint64_t key = 1; key <= kMaxKey + 1; ++key)
         slot[key] += slot[key - 1];
-    current.resize(next.size());
+    if (next.size() > current.capacity) {
+        current.entries.reset();  // released before the larger one is taken
+        current.capacity = std::max(next.size(), 2 * current.capacity);
+        current.entries.reset(new WaveEntry[current.capacity]);
+    }
+    current.size = next.size();
     for (WaveEntry entry : next)
-        current[slot[entry >> kKeyShift]++] = entry;
+        current.entries[slot[entry >> kKeyShift]++] = entry;
     next.clear();
 }
 
@@ -90,19 +103,18 @@ void fillByWavefront(RgbaImage& image)
     }
 
     const uint64_t xMask = (uint64_t(1) << g.shift) - 1;
-    std::vector<WaveEntry> current;
+    SortedWave current;
     std::vector<WaveEntry> candidates;
     while (!next.empty()) {
         sortWave(next, current);
 
         // Largest key first; an entry may repeat a pixel already filled.
-        while (!current.empty()) {
-            if (current.size() > kPrefetchDistance) {
-                const size_t ahead = current[current.size() - 1 - kPrefetchDistance] & kCellMask;
+        while (current.size > 0) {
+            if (current.size > kPrefetchDistance) {
+                const size_t ahead = current.entries[current.size - 1 - kPrefetchDistance] & kCellMask;
                 prefetchAround(g, coloured, pixels, ahead & xMask, ahead >> g.shift);
             }
-            const size_t cell = current.back() & kCellMask;
-            current.pop_back();
+            const size_t cell = current.entries[--current.size] & kCellMask;
             if (coloured[cell] & kColoured)
                 continue;
             const uint64_t x = cell & xMask, y = cell >> g.shift;
