@@ -19,7 +19,7 @@ const uint64_t kBenchSide = 4096;
 const uint64_t kBenchSeed = 20240611;
 
 // A side x side image of sprites in `style`; `side` should be a power of two
-// of at least 64.
+// of at least 32 (32 gives one sprite).
 RgbaImage makeSpriteImage(SpriteStyle style, uint64_t side, uint64_t seed);
 
 // Number of pixels with alpha 0.

@@ -1,9 +1,14 @@
-// make_atlas - writes one of the benchmark images as PNG and prints, one
-// "name value" pair a line, the counts the edgefill memory budget needs.
+// make_atlas - writes the benchmark images as PNG.
 //
-//   make_atlas sheet|atlas OUT.png
+//   make_atlas sheet|atlas OUT.png [SIDE]   one image of SIDE x SIDE (default
+//                                           4096, a power of two); prints, one
+//                                           "name value" pair a line, the
+//                                           counts the edgefill memory budget needs
+//   make_atlas sprites DIR COUNT            COUNT small atlas sprites of
+//                                           kSpriteSide x kSpriteSide, DIR/sprite-N.png
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -86,14 +91,41 @@ WaveLists wavefrontListSizes(const RgbaImage& image)
 
 }  // namespace
 
+// Per-file cost is measured on sprites of this side, as a pipeline over many
+// small files meets them.
+const uint64_t kSpriteSide = 32;
+
+int writeSprites(const char* directory, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i) {
+        RgbaImage sprite = makeSpriteImage(SpriteStyle::atlas, kSpriteSide, kBenchSeed + i);
+        char path[4096];
+        snprintf(path, sizeof path, "%s/sprite-%04lu.png", directory, i);
+        if (!savePng(sprite, path)) {
+            printf("Failed to write %s\n", path);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool isPowerOfTwo(uint64_t v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (strcmp(argv[1], "sheet") != 0 && strcmp(argv[1], "atlas") != 0)) {
-        printf("Usage: %s sheet|atlas OUT.png\n", argv[0]);
+    if (argc == 4 && strcmp(argv[1], "sprites") == 0)
+        return writeSprites(argv[2], strtoul(argv[3], nullptr, 10));
+    const uint64_t side = argc == 4 ? strtoull(argv[3], nullptr, 10) : kBenchSide;
+    if ((argc != 3 && argc != 4) || (strcmp(argv[1], "sheet") != 0 && strcmp(argv[1], "atlas") != 0) ||
+        !isPowerOfTwo(side) || side < 64) {
+        printf("Usage: %s sheet|atlas OUT.png [SIDE, a power of two >= 64] | sprites DIR COUNT\n", argv[0]);
         return 2;
     }
     SpriteStyle style = strcmp(argv[1], "sheet") == 0 ? SpriteStyle::sheet : SpriteStyle::atlas;
-    RgbaImage image = makeSpriteImage(style, kBenchSide, kBenchSeed);
+    RgbaImage image = makeSpriteImage(style, side, kBenchSeed);
     if (!savePng(image, argv[2])) {
         printf("Failed to write %s\n", argv[2]);
         return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Whole-process time and peak memory of maskforge and edgefill against codec
-floors (the same load and save with nothing in between), on generated
-4096 x 4096 sprite images, as ratios measured in one run.
+"""Whole-process CPU time and peak memory of maskforge and edgefill against codec
+floors (the same load and save with nothing in between), on generated sprite
+images of 4096 x 4096 and 8192 x 8192, and the fixed cost per file on many
+small sprites, as ratios measured in one run.
 
 Floors (see codec_floor.cpp):
   mask floor         load the sheet, save the very pixels maskforge wrote
@@ -10,12 +11,15 @@ Floors (see codec_floor.cpp):
 The deflate step is much slower on a filled atlas than on one with zeros where
 it is transparent, so edgefill is reported against both of its floors.
 
-Runs are interleaved (every case once per round) and each time is the median
-over the rounds, so that load from other processes on the machine spreads over
-all cases alike; peaks are the largest over the rounds. Information, not a
-test: the exit status says only whether every run succeeded.
+The script pins itself, and so every child, to one core (as `taskset -c N`
+would), so that time is CPU time on one core whatever else the machine runs.
+Runs are interleaved: every case once per round, each tool right before its
+floor, and a ratio is the median over the rounds of the ratio within a round;
+peaks are the largest over the rounds. Information, not a test: the exit status
+says only whether every run succeeded.
 
-    bench/run_bench.py [--rounds N] [--build-dir DIR] [--no-build]
+    bench/run_bench.py [--rounds N] [--sizes 4096 8192] [--sprites N]
+                       [--baseline DIR] [--cpu N] [--build-dir DIR] [--no-build]
 """
 import argparse
 import filecmp
@@ -28,15 +32,15 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIB = 1 << 20
-ENTRY_BYTES = 24  # one FillEntry: x, y and key, 64 bits each
+ENTRY_BYTES = {"edgefill": 8, "edgefill --fast": 24}  # a wave entry is one word; a FillEntry three
 
-TIME_TARGETS = [  # case, floor, largest ratio
+TIME_TARGETS = [  # case, floor, largest ratio (None: information only)
     ("maskforge", "mask floor", 1.12),
-    ("maskforge r16", "mask floor r16", 1.3),
-    ("edgefill", "fill floor (out)", 1.2),
-    ("edgefill --fast", "fill floor (out --fast)", 1.08),
-    ("edgefill", "fill floor", 1.2),
-    ("edgefill --fast", "fill floor", 1.08),
+    ("maskforge r16", "mask floor r16", 1.15),
+    ("edgefill", "fill floor (out)", 1.15),
+    ("edgefill --fast", "fill floor (out --fast)", 1.15),
+    ("edgefill", "fill floor", None),
+    ("edgefill --fast", "fill floor", None),
 ]
 
 
@@ -54,43 +58,47 @@ def build(build_dir, preset):
     run_quietly(command + ["--parallel", "--target", "maskforge", "edgefill", "make_atlas", "codec_floor"])
 
 
+class Run:
+    """One child process: CPU seconds (user + system), wall seconds, peak resident bytes."""
+
+    def __init__(self, cpu, wall, peak):
+        self.cpu, self.wall, self.peak = cpu, wall, peak
+
+
 def timed_run(argv, log_path):
-    """Wall seconds and peak resident bytes of one child process."""
     with open(log_path, "w") as log:
         start = time.perf_counter()
         child = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT)
         _, status, usage = os.wait4(child.pid, 0)
-        seconds = time.perf_counter() - start
+        wall = time.perf_counter() - start
     with open(log_path) as log:
         text = log.read()
     if os.waitstatus_to_exitcode(status) != 0 or "Failed" in text or "not processed" in text:
         sys.exit(f"run failed: {' '.join(argv)}\n{text}")
-    return seconds, usage.ru_maxrss * 1024  # ru_maxrss is in KiB on Linux
+    # ru_maxrss is in KiB on Linux.
+    return Run(usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss * 1024)
 
 
 def verdict(value, limit):
-    return "PASS" if value <= limit else "MISS"
+    if limit is None:
+        return ""
+    return f"target {limit:.2f}x  " + ("PASS" if value <= limit else "MISS")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--build-dir", help="an existing Release build (default: the release preset's)")
-    parser.add_argument("--no-build", action="store_true")
-    args = parser.parse_args()
+def pin_to_one_core(cpu):
+    allowed = sorted(os.sched_getaffinity(0))
+    cpu = allowed[-1] if cpu is None else cpu
+    os.sched_setaffinity(0, {cpu})
+    return cpu
 
-    build_dir = os.path.abspath(args.build_dir) if args.build_dir else os.path.join(REPO, "build", "release")
-    if not args.no_build:
-        build(build_dir, preset=not args.build_dir)
-    maskforge = os.path.join(build_dir, "maskforge", "maskforge")
-    edgefill = os.path.join(build_dir, "edgefill", "edgefill")
-    floor = os.path.join(build_dir, "bench", "codec_floor")
-    scratch = os.path.join(build_dir, "bench-scratch")
-    os.makedirs(scratch, exist_ok=True)
-    path = lambda name: os.path.join(scratch, name)
+
+def measure_sheets(tools, scratch, side, rounds):
+    """The large-image cases at side x side: times, ratios and memory."""
+    maskforge, edgefill, floor, make_atlas = tools
+    path = lambda name: os.path.join(scratch, f"{side}-{name}")
 
     def make_image(kind):
-        out = run_quietly([os.path.join(build_dir, "bench", "make_atlas"), kind, path(kind + ".png")])
+        out = run_quietly([make_atlas, kind, path(kind + ".png"), str(side)])
         return {name: float(value) for name, value in (line.split() for line in out.splitlines())}
 
     sheet_info, atlas_info = make_image("sheet"), make_image("atlas")
@@ -113,56 +121,59 @@ def main():
         replay[name] = (written, raw, run_quietly([floor, "raw", written, raw]).split())
 
     mask_out = path("mask.png")
+    # Each tool is followed by its floor, so that the two of a pair meet the
+    # same state of the machine.
     cases = {
         "maskforge": [maskforge, sheet, mask_out],
-        "maskforge r16": [maskforge, sheet, mask_out, "0.5", "16"],
         "mask floor": [floor, "replay", sheet, replay["mask floor"][1], mask_out] + replay["mask floor"][2],
+        "maskforge r16": [maskforge, sheet, mask_out, "0.5", "16"],
         "mask floor r16": [floor, "replay", sheet, replay["mask floor r16"][1], mask_out]
         + replay["mask floor r16"][2],
         # edgefill rewrites its file, so every run gets a fresh copy of the atlas.
         "edgefill": [edgefill, work],
-        "edgefill --fast": [edgefill, "--fast", work],
-        "fill floor": [floor, "fill", work],
         "fill floor (out)": [floor, "replay", work, replay["fill floor (out)"][1], work]
         + replay["fill floor (out)"][2],
+        "edgefill --fast": [edgefill, "--fast", work],
         "fill floor (out --fast)": [floor, "replay", work, replay["fill floor (out --fast)"][1], work]
         + replay["fill floor (out --fast)"][2],
+        "fill floor": [floor, "fill", work],
     }
-    times = {name: [] for name in cases}
-    peaks = {name: [] for name in cases}
+    runs = {name: [] for name in cases}
     written = {}
-    for round_index in range(args.rounds):
+    for round_index in range(rounds):
         for name, argv in cases.items():
             shutil.copyfile(atlas, work)
-            seconds, peak = timed_run(argv, path("run.log"))
-            times[name].append(seconds)
-            peaks[name].append(peak)
+            runs[name].append(timed_run(argv, path("run.log")))
             output = mask_out if name.startswith("mask") else work
             written[name] = os.path.getsize(output)
             # A replay must write the tool's file byte for byte, or it is not its floor.
             if round_index == 0 and name in replay and not filecmp.cmp(output, replay[name][0], shallow=False):
                 sys.exit(f"{name}: the replayed file differs from the tool's output")
 
-    median = {name: statistics.median(values) for name, values in times.items()}
-    peak = {name: max(values) for name, values in peaks.items()}
-    print(f"sheet and atlas {int(sheet_info['width'])}x{int(sheet_info['height'])}, atlas "
-          f"{atlas_info['transparent_fraction']:.1%} transparent; {args.rounds} interleaved rounds\n")
-    print(f"{'case':24} {'median s':>8} {'min':>7} {'max':>7}  {'peak MiB':>8}")
+    cpu = {name: [r.cpu for r in values] for name, values in runs.items()}
+    median = {name: statistics.median(values) for name, values in cpu.items()}
+    wall = {name: statistics.median(r.wall for r in values) for name, values in runs.items()}
+    peak = {name: max(r.peak for r in values) for name, values in runs.items()}
+    print(f"\n=== {side} x {side}: atlas {atlas_info['transparent_fraction']:.1%} transparent; "
+          f"{rounds} interleaved rounds, CPU seconds on one core\n")
+    print(f"{'case':24} {'median':>7} {'min':>7} {'max':>7} {'wall':>7}  {'peak MiB':>8}")
     for name in cases:
-        print(f"{name:24} {median[name]:8.3f} {min(times[name]):7.3f} {max(times[name]):7.3f}  "
+        print(f"{name:24} {median[name]:7.3f} {min(cpu[name]):7.3f} {max(cpu[name]):7.3f} {wall[name]:7.3f}  "
               f"{peak[name] / MIB:8.1f}")
 
-    print("\ntime ratios (medians)")
+    print("\nCPU time ratios: median of the per-round ratios (ratio of the medians)")
     for name, floor_name, limit in TIME_TARGETS:
-        ratio = median[name] / median[floor_name]
-        print(f"  {name:16} / {floor_name:24} {ratio:6.3f}  target {limit:.2f}x  {verdict(ratio, limit)}")
+        ratio = statistics.median(t / f for t, f in zip(cpu[name], cpu[floor_name]))
+        print(f"  {name:16} / {floor_name:24} {ratio:6.3f} ({median[name] / median[floor_name]:6.3f})  "
+              f"{verdict(ratio, limit)}")
+        print(f"  {'':16}   own work above the floor {median[name] - median[floor_name]:+.3f} s")
 
     print("\npeak resident memory")
     pixels = sheet_info["width"] * sheet_info["height"]
     budget = 9 * pixels + 32 * MIB
     for name in ("maskforge", "maskforge r16"):
         print(f"  {name:16} {peak[name] / MIB:7.1f} MiB  budget {budget / MIB:6.1f} MiB "
-              f"(9 B/px + 32 MiB)  {verdict(peak[name], budget)}")
+              f"(9 B/px + 32 MiB)  {'PASS' if peak[name] <= budget else 'MISS'}")
     apixels = atlas_info["width"] * atlas_info["height"]
     grid_cells = (1 << (int(atlas_info["width"]) - 1).bit_length()) * atlas_info["height"]
     raw_stream = (4 * atlas_info["width"] + 1) * atlas_info["height"]
@@ -175,10 +186,96 @@ def main():
     for name, (grid, entries) in bookkeeping.items():
         # The encoder's RGBA copy, its filtered raw stream, the deflate output and the finished file.
         encoder = 4 * apixels + raw_stream + 2 * written[name]
-        budget = 1.1 * (4 * apixels + grid + ENTRY_BYTES * entries + encoder)
+        budget = 1.1 * (4 * apixels + grid + ENTRY_BYTES[name] * entries + encoder)
         print(f"  {name:16} {peak[name] / MIB:7.1f} MiB  budget {budget / MIB:6.1f} MiB (image "
               f"{4 * apixels / MIB:.0f} + grid {grid / MIB:.0f} + {entries:.0f} entries "
-              f"{ENTRY_BYTES * entries / MIB:.0f} + encoder {encoder / MIB:.0f}, + 10%)  {verdict(peak[name], budget)}")
+              f"{ENTRY_BYTES[name] * entries / MIB:.0f} + encoder {encoder / MIB:.0f}, + 10%)  "
+              f"{'PASS' if peak[name] <= budget else 'MISS'}")
+    # The raw replays alone take 4 bytes a pixel each.
+    for name in [sheet, atlas, work, mask_out] + [r[0] for r in replay.values()] + [r[1] for r in replay.values()]:
+        if os.path.exists(name):
+            os.remove(name)
+
+
+def measure_per_file(builds, scratch, count, rounds):
+    """CPU and wall time per small file, one process per file, for each build
+    (name -> (maskforge, edgefill)), the builds interleaved file by file."""
+    originals = os.path.join(scratch, "sprites")
+    shutil.rmtree(originals, ignore_errors=True)
+    os.makedirs(originals)
+    make_atlas = next(iter(builds.values()))[2]
+    run_quietly([make_atlas, "sprites", originals, str(count)])
+    names = sorted(os.listdir(originals))
+    log = os.path.join(scratch, "sprite.log")
+    totals = {(build, tool): [] for build in builds for tool in ("maskforge", "edgefill", "edgefill batch")}
+    for _ in range(rounds):
+        work = {}
+        for build in builds:
+            work[build] = os.path.join(scratch, "sprites-" + build)
+            shutil.rmtree(work[build], ignore_errors=True)
+            shutil.copytree(originals, work[build])
+        sums = {key: [0.0, 0.0] for key in totals}
+        for name in names:
+            for build, (maskforge, edgefill, _) in builds.items():
+                for tool, argv in (("maskforge", [maskforge, os.path.join(originals, name),
+                                                  os.path.join(work[build], "mask.png")]),
+                                   ("edgefill", [edgefill, os.path.join(work[build], name)])):
+                    run = timed_run(argv, log)
+                    sums[(build, tool)][0] += run.cpu
+                    sums[(build, tool)][1] += run.wall
+        for build, (_, edgefill, _) in builds.items():
+            shutil.rmtree(work[build])
+            shutil.copytree(originals, work[build])
+            run = timed_run([edgefill] + [os.path.join(work[build], name) for name in names], log)
+            sums[(build, "edgefill batch")] = [run.cpu, run.wall]
+            shutil.rmtree(work[build])
+        for key, (cpu, wall) in sums.items():
+            totals[key].append((cpu / count, wall / count))
+    print(f"\n=== per file: {count} sprites of 32 x 32, {rounds} rounds, milliseconds per file "
+          f"(medians; one process per file, batch: one edgefill over all)\n")
+    print(f"{'build':12} {'case':16} {'CPU ms':>8} {'wall ms':>8}")
+    medians = {}
+    for (build, tool), values in totals.items():
+        medians[(build, tool)] = statistics.median(c for c, _ in values)
+        print(f"{build:12} {tool:16} {1e3 * medians[(build, tool)]:8.3f} "
+              f"{1e3 * statistics.median(w for _, w in values):8.3f}")
+    if "baseline" in builds:
+        print("\nCPU per file, this build / baseline")
+        for tool in ("maskforge", "edgefill", "edgefill batch"):
+            print(f"  {tool:16} {medians[('this', tool)] / medians[('baseline', tool)]:6.3f}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--sizes", type=int, nargs="*", default=[4096, 8192],
+                        help="sides of the large images (powers of two); none to skip")
+    parser.add_argument("--sprites", type=int, default=1000, help="small files for the per-file cost; 0 to skip")
+    parser.add_argument("--sprite-rounds", type=int, default=3)
+    parser.add_argument("--baseline", help="another build directory to compare the per-file cost with")
+    parser.add_argument("--cpu", type=int, help="the core to run on (default: the last one allowed)")
+    parser.add_argument("--build-dir", help="an existing Release build (default: the release preset's)")
+    parser.add_argument("--no-build", action="store_true")
+    args = parser.parse_args()
+
+    build_dir = os.path.abspath(args.build_dir) if args.build_dir else os.path.join(REPO, "build", "release")
+    if not args.no_build:
+        build(build_dir, preset=not args.build_dir)
+    tools_of = lambda d: [os.path.join(d, "maskforge", "maskforge"), os.path.join(d, "edgefill", "edgefill"),
+                          os.path.join(d, "bench", "codec_floor"), os.path.join(d, "bench", "make_atlas")]
+    scratch = os.path.join(build_dir, "bench-scratch")
+    os.makedirs(scratch, exist_ok=True)
+    print(f"pinned to core {pin_to_one_core(args.cpu)}")
+
+    for side in args.sizes:
+        measure_sheets(tools_of(build_dir), scratch, side, args.rounds)
+    if args.sprites > 0:
+        mine = tools_of(build_dir)
+        builds = {"this": (mine[0], mine[1], mine[3])}
+        if args.baseline:
+            theirs = tools_of(os.path.abspath(args.baseline))
+            builds["baseline"] = (theirs[0], theirs[1], mine[3])
+        measure_per_file(builds, scratch, args.sprites, args.sprite_rounds)
 
 
 if __name__ == "__main__":

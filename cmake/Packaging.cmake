@@ -76,9 +76,9 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/TH
   DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT tools)
 
 # Debian package: only the tools component goes in, whatever else the build
-# tree might install. stb, qoi and miniz are linked in statically, so the
-# run-time dependencies are the C and C++ libraries only; dpkg-shlibdeps
-# states them with the versions the binaries actually need.
+# tree might install. stb, qoi, miniz and the C++ run-time are linked in
+# statically, so the one run-time dependency is the C library; dpkg-shlibdeps
+# states it with the version the binaries actually need.
 set(CPACK_GENERATOR DEB)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
 set(CPACK_PACKAGE_NAME ${IMAGETOOLS_PACKAGE})

@@ -16,11 +16,11 @@
 
 #include "rgba_image.h"
 
-// A pixel position with the key its list is sorted by (ascending; ties in any order).
+// A pixel position with the key the distance fill sorts it by (ascending; ties in any order).
 struct FillEntry {
     uint64_t x;
     uint64_t y;
-    uint64_t key;  // wavefront: coloured neighbours when made; distance: city-block distance
+    uint64_t key;  // city-block distance (the distance fill's order)
 };
 
 // log2 of the smallest power of two at or above `width` (0 for widths 0 and 1).
@@ -36,7 +36,7 @@ inline unsigned rowStrideShift(uint64_t width)
 
 // Fills wave by wave outward from the coloured region; within a wave the pixels
 // that had more coloured neighbours when the wave was listed come first.
-// Bookkeeping: one byte per pixel plus three entry lists.
+// Bookkeeping: one byte per pixel plus three lists of 8-byte entries.
 void fillByWavefront(RgbaImage& image);
 
 // Fills in ascending city-block distance to the nearest pixel with non-zero

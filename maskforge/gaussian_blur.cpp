@@ -6,6 +6,13 @@
 
 namespace {
 
+// Reflecting without repeat at the first cell and with repeat at the last
+// visits 2n - 1 positions before the pattern comes round again.
+uint64_t mirrorPeriod(uint64_t n)
+{
+    return 2 * n - 1;
+}
+
 // Cells accumulated per strip: the accumulators (4 KiB) stay in L1 while every
 // tap's source run streams past them.
 constexpr size_t kStrip = 1024;
@@ -53,7 +60,7 @@ void accumulateTaps(float* out, size_t count, const float* weights, int64_t tapC
 template <typename Emit>
 void forEachMirrored(int64_t first, uint64_t count, uint64_t n, Emit emit)
 {
-    const uint64_t period = 2 * n;
+    const uint64_t period = mirrorPeriod(n);
     for (uint64_t k = 0; k < count;) {
         const int64_t p = first + int64_t(k);
         if (p < 0) {
@@ -61,13 +68,13 @@ void forEachMirrored(int64_t first, uint64_t count, uint64_t n, Emit emit)
             uint64_t q = (0 - uint64_t(p)) % period;
             const uint64_t run = std::min<uint64_t>(count - k, 0 - uint64_t(p));
             for (uint64_t i = 0; i < run; ++i, ++k) {
-                emit(k, q < n ? q : period - 1 - q);
+                emit(k, q < n ? q : period - q);
                 q = q == 0 ? period - 1 : q - 1;
             }
         } else {
             uint64_t q = uint64_t(p) % period;
             for (; k < count; ++k) {
-                emit(k, q < n ? q : period - 1 - q);
+                emit(k, q < n ? q : period - q);
                 q = q + 1 == period ? 0 : q + 1;
             }
         }
@@ -109,11 +116,11 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma)
 
 int64_t mirrorIndex(int64_t p, int64_t n)
 {
-    // Unsigned so that |INT64_MIN| and 2n stay representable.
+    // Unsigned so that |INT64_MIN| and 2n - 1 stay representable.
     const uint64_t side = uint64_t(n);
-    const uint64_t period = 2 * side;
-    const uint64_t q = (p < 0 ? 0 - uint64_t(p) : uint64_t(p)) % period;
-    return int64_t(q < side ? q : period - 1 - q);
+    const uint64_t period = mirrorPeriod(side);
+    const uint64_t r = (p < 0 ? 0 - uint64_t(p) : uint64_t(p)) % period;
+    return int64_t(r < side ? r : period - r);
 }
 
 void convolveSeparable(const FloatPlane& source, FloatPlane& destination,

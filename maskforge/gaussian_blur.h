@@ -23,8 +23,9 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma);
 
 // Boundary rule for position p along a side of n > 0 cells: reflects about the
 // first cell without repeating it (-1 -> 1) and about the last with it repeated
-// (n -> n - 1). Positions further out keep reflecting, so the result is always
-// in [0, n).
+// (n -> n - 1). Positions further out are reflected again by the same rule
+// until they land inside, so the result is always in [0, n); the pattern
+// repeats every 2n - 1 positions.
 int64_t mirrorIndex(int64_t p, int64_t n);
 
 // Convolves rows with `horizontal`, then columns with `vertical` (each with at

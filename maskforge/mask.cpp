@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
-#include <stb_image_resize.h>
-
+#include "cubic_resample.h"
 #include "float_plane.h"
 #include "gaussian_blur.h"
 
@@ -21,17 +21,41 @@ FloatPlane coveragePlane(const RgbaImage& image)
     return plane;
 }
 
-FloatPlane resampled(const FloatPlane& coverage, float scale)
+// The resampler reads the coverage row by row straight from the pixels, so the
+// input's float coverage never exists as a whole.
+FloatPlane resampled(const RgbaImage& image, float scale)
 {
-    FloatPlane working;
-    resizePlane(working, scaledSide(coverage.width, scale), scaledSide(coverage.height, scale));
-    if (working.cells.empty())
-        return working;
-    stbir_resize_float_generic(coverage.cells.data(), int(coverage.width), int(coverage.height),
-                               int(coverage.width * 4), working.cells.data(), int(working.width),
-                               int(working.height), int(working.width * 4), 1, -1, 0, STBIR_EDGE_CLAMP,
-                               STBIR_FILTER_CUBICBSPLINE, STBIR_COLORSPACE_LINEAR, nullptr);
-    return working;
+    const uint32_t* pixels = image.pixels.data();
+    const uint64_t width = image.width;
+    auto coverageRow = [pixels, width](uint64_t y, float* cells) {
+        const uint32_t* row = pixels + y * width;
+        for (uint64_t x = 0; x < width; ++x)
+            cells[x] = isCovered(row[x]) ? 1.0f : 0.0f;
+    };
+    return resampleCubicBSpline(image.width, image.height, coverageRow, scaledSide(image.width, scale),
+                                scaledSide(image.height, scale));
+}
+
+// Lays the working plane onto the image as its canvas, reusing the image's
+// storage when it is large enough: its pages are already mapped, and the
+// canvas is written in one pass instead of being zeroed first.
+void placeOnCanvas(const FloatPlane& working, RgbaImage& image)
+{
+    uint32_t canvasWidth = nextPowerOfTwo(uint32_t(working.width));
+    uint32_t canvasHeight = nextPowerOfTwo(uint32_t(working.height));
+    uint64_t offsetX = (canvasWidth - working.width) / 2;
+    uint64_t offsetY = (canvasHeight - working.height) / 2;
+    const size_t count = size_t(canvasWidth) * canvasHeight;
+    if (count > image.pixels.capacity())
+        image.pixels = std::vector<uint32_t>();  // released before the larger canvas is allocated
+    image.pixels.assign(count, kCanvasBackground);
+    setSize(image, canvasWidth, canvasHeight);
+    for (uint64_t y = 0; y < working.height; ++y) {
+        const float* row = &working.cells[y * working.width];
+        uint32_t* out = &image.pixels[(y + offsetY) * canvasWidth + offsetX];
+        for (uint64_t x = 0; x < working.width; ++x)
+            out[x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
+    }
 }
 
 }  // namespace
@@ -77,31 +101,17 @@ uint32_t maskAlpha(float cell)
 
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale)
 {
-    FloatPlane working = coveragePlane(image);
-    // The input pixels are not needed again and the canvas replaces them: give
-    // their memory back before the resampler and the blur take theirs.
-    image = RgbaImage();
-    if (scale != 1.0f) {
-        FloatPlane coverage = std::move(working);
-        working = resampled(coverage, scale);
-    }
-    if (radius > 0) {
-        FloatPlane blurred;
-        resizePlane(blurred, working.width, working.height);
-        gaussianBlur(working, blurred, radius, sigma);
-        working = std::move(blurred);
-    }
-
-    uint32_t canvasWidth = nextPowerOfTwo(uint32_t(working.width));
-    uint32_t canvasHeight = nextPowerOfTwo(uint32_t(working.height));
-    uint64_t offsetX = (canvasWidth - working.width) / 2;
-    uint64_t offsetY = (canvasHeight - working.height) / 2;
-    setSize(image, canvasWidth, canvasHeight);
-    fillPixels(image, kCanvasBackground);
-    for (uint64_t y = 0; y < working.height; ++y) {
-        const float* row = &working.cells[y * working.width];
-        uint32_t* out = &image.pixels[(y + offsetY) * canvasWidth + offsetX];
-        for (uint64_t x = 0; x < working.width; ++x)
-            out[x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
+    try {
+        FloatPlane working = scale == 1.0f ? coveragePlane(image) : resampled(image, scale);
+        if (radius > 0) {
+            FloatPlane blurred;
+            resizePlane(blurred, working.width, working.height);
+            gaussianBlur(working, blurred, radius, sigma);
+            working = std::move(blurred);
+        }
+        placeOnCanvas(working, image);
+    } catch (...) {
+        image = RgbaImage();
+        throw;
     }
 }

@@ -17,8 +17,8 @@ bool isCovered(uint32_t pixel);
 // would reach kMaxScaledSide.
 uint64_t scaledSide(uint64_t side, float scale);
 
-// Resampled sides stay below this: the resampler takes row strides of 4 bytes a
-// cell as a signed 32-bit int, and canvas sides are 32-bit powers of two.
+// Resampled sides stay below this: the resampler places its weights with
+// 32-bit int arithmetic, and canvas sides are 32-bit powers of two.
 const uint64_t kMaxScaledSide = uint64_t(1) << 29;
 
 // Smallest power of two at or above v, by bit smearing on 32 bits: 0 gives 0,
@@ -29,11 +29,15 @@ uint32_t nextPowerOfTwo(uint32_t v);
 uint32_t maskAlpha(float cell);
 
 // Replaces `image` by its coverage mask: every pixel marked covered or not,
-// resampled by `scale` with a cubic B-spline unless scale is exactly 1, blurred
+// resampled by `scale` with resampleCubicBSpline unless scale is exactly 1, blurred
 // by gaussianBlur(radius, sigma) when radius > 0, then centred on a canvas whose
 // sides are the next powers of two, colour kCanvasBackground with the mask in
-// alpha. Throws std::length_error when a side cannot be represented and
-// std::bad_alloc when memory runs out; the image is then consistent but empty.
+// alpha. The resampler reads the coverage from the pixels row by row, and the
+// canvas reuses the pixels' storage when it fits, so besides the image this
+// allocates the working plane (a coverage plane when scale is 1) and, with a
+// blur, its two planes. Throws std::length_error when a side
+// cannot be represented and std::bad_alloc when memory runs out; the image is
+// then consistent but empty.
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale);
 
 // The most memory generateMask and the save after it hold at once for an

@@ -45,6 +45,9 @@ TEST(MaskforgeCli, MessagesAndExitStatus)
         {{"in.png", "out.png", "0.5", "4", "inf"}, std::string("Invalid sigma: inf (must be a finite number)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "0.5", "4", "-Infinity"}, std::string("Invalid sigma: -Infinity (must be a finite number)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "0.5", "4", "3.4028236e38"}, std::string("Invalid sigma: 3.4028236e38 (must be a finite number)\n") + kUsage, 2, nullptr},
+        // The text rounds to FLT_MAX, a finite float; only the size check stops it.
+        {{"in.png", "out.png", "3.4028235e38"}, "Processing in.png (100x60)... Mask too large, file not processed: in.png\n", 1, nullptr},
+        {{"in.png", "out.png", "3.4028236e38"}, std::string("Invalid scale: 3.4028236e38 (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -96,6 +99,18 @@ TEST(MaskforgeCli, OutputFormatFollowsAnExactQoiExtension)
         const std::string magic(written.begin(), written.begin() + 4);
         EXPECT_EQ(magic, qoi ? "qoif" : "\x89PNG") << output;
     }
+}
+
+TEST(MaskforgeCli, BlurRadiusBeyondTheSideKeepsReflecting)
+{
+    // 1 x 2: covered over not covered. Radius 3 reaches three cells past each
+    // end of the two-cell column, so the outer taps are reflected twice.
+    TempDir dir;
+    writeBytes(dir.file("in.png"), encodePng(1, 2, {rgba(255, 255, 255, 255), rgba(255, 255, 255, 0)}));
+    RunResult run = runTool(MASKFORGE_BIN, dir, {"in.png", "out.png", "1", "3"});
+    ASSERT_EQ(run.out, "Processing in.png (1x2)... saving out.png (1x2)... OK\n");
+    DecodedImage mask = decodeFile(dir.file("out.png"));
+    EXPECT_EQ(mask.pixels, (std::vector<uint32_t>{rgba(240, 240, 240, 98), rgba(240, 240, 240, 78)}));
 }
 
 TEST(MaskforgeCli, ReadsQoiInput)

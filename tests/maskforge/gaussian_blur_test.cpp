@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -145,22 +146,26 @@ TEST(MirrorIndex, ReflectsWithoutRepeatAtTheStartAndWithRepeatAtTheEnd)
     } const cases[] = {
         {0, 5, 0},   {4, 5, 4},   {-1, 5, 1},  {-2, 5, 2},  {5, 5, 4},   {6, 5, 3},
         {-1, 1, 0},  {1, 1, 0},   {7, 1, 0},   {-1, 2, 1},  {2, 2, 1},   {3, 2, 0},
-        // Further out the pattern keeps its period of 2n instead of leaving the side.
-        {6, 3, 0},   {7, 3, 1},   {-3, 3, 2},  {-6, 3, 0},  {100, 3, 1}, {-100, 3, 1},
-        {INT64_MAX, 3, 1}, {INT64_MIN, 3, 2},
-        // A side so long that 2n is near the top of the 64-bit range.
+        // Further out the same rule applies again: the pattern repeats every 2n - 1.
+        {6, 3, 1},   {7, 3, 2},   {-3, 3, 2},  {-6, 3, 1},  {100, 3, 0}, {-100, 3, 0},
+        {INT64_MAX, 3, 2}, {INT64_MIN, 3, 2},
+        // A side so long that 2n - 1 is near the top of the 64-bit range.
         {-1, big, 1}, {big, big, big - 1}, {INT64_MAX, big, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mirrorIndex(c.p, c.n), c.expected) << "p " << c.p << " n " << c.n;
 }
 
-TEST(MirrorIndex, AlwaysLandsInsideTheSide)
+TEST(MirrorIndex, IsTheOneReflectionRepeatedUntilInside)
 {
     for (int64_t n = 1; n <= 7; ++n)
         for (int64_t p = -250; p <= 250; ++p) {
-            int64_t q = mirrorIndex(p, n);
-            ASSERT_TRUE(q >= 0 && q < n) << "p " << p << " n " << n << " gave " << q;
+            int64_t q = p < 0 ? -p : p;
+            while (q >= n)
+                q = std::abs(2 * n - q - 1);
+            int64_t actual = mirrorIndex(p, n);
+            ASSERT_TRUE(actual >= 0 && actual < n) << "p " << p << " n " << n << " gave " << actual;
+            ASSERT_EQ(actual, q) << "p " << p << " n " << n;
         }
 }
 

@@ -150,3 +150,41 @@ TEST(GenerateMask, BlursOnlyWithNonZeroRadius)
         }
     EXPECT_EQ(alphaAt(blurred, 5, 7), 0u);
 }
+
+TEST(GenerateMask, ASideTooLargeThrowsAndLeavesAnEmptyConsistentImage)
+{
+    // The canvas reuses the pixels' storage, so a failure part-way must not
+    // leave coverage words or old sides behind.
+    for (float scale : {1e9f, std::numeric_limits<float>::infinity()}) {
+        RgbaImage image = solidImage(4, 3, kWhite);
+        EXPECT_THROW(generateMask(image, 2, 0.0f, scale), std::length_error) << scale;
+        EXPECT_EQ(image.width, 0u) << scale;
+        EXPECT_EQ(image.height, 0u) << scale;
+        EXPECT_TRUE(image.pixels.empty()) << scale;
+    }
+}
+
+TEST(GenerateMask, CanvasLargerThanTheInputIsCompleteAndCentred)
+{
+    // Scale 3 makes the canvas outgrow the input's storage; scale 0.5 fits in it.
+    struct Case {
+        uint64_t width, height;
+        float scale;
+        uint32_t canvasWidth, canvasHeight, maskWidth, maskHeight;
+    } const cases[] = {{5, 3, 3.0f, 16, 16, 15, 9}, {9, 7, 0.5f, 4, 4, 4, 3}};
+    for (const Case& c : cases) {
+        RgbaImage image = solidImage(c.width, c.height, kWhite);
+        generateMask(image, 0, 0.0f, c.scale);
+        ASSERT_EQ(image.width, c.canvasWidth);
+        ASSERT_EQ(image.height, c.canvasHeight);
+        ASSERT_EQ(image.pixels.size(), size_t(c.canvasWidth) * c.canvasHeight);
+        const uint64_t ox = (c.canvasWidth - c.maskWidth) / 2, oy = (c.canvasHeight - c.maskHeight) / 2;
+        for (uint64_t y = 0; y < c.canvasHeight; ++y)
+            for (uint64_t x = 0; x < c.canvasWidth; ++x) {
+                bool inside = x >= ox && x < ox + c.maskWidth && y >= oy && y < oy + c.maskHeight;
+                EXPECT_EQ(image.pixels[y * c.canvasWidth + x] & 0xFFFFFFu, kCanvasBackground);
+                // An all-covered input resamples to (nearly) 1.0 everywhere inside.
+                EXPECT_EQ(alphaAt(image, x, y) >= 254, inside) << c.scale << " at " << x << "," << y;
+            }
+    }
+}

@@ -74,20 +74,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
 field Description | head -n 1 | grep -q . || fail "no Description summary"
 
-# Dependencies: exactly the C and C++ run-time libraries, with versions.
+# Dependencies: exactly the C library, with a version (the C++ run-time is linked in).
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libgcc-s1; do
-  # Basic regular expressions, so the + of libstdc++6 is literal.
-  echo "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$lib (>= [^)]*)$" || fail "Depends lacks a versioned $lib: $depends"
-done
-others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Ev '^(libc6|libstdc\+\+6|libgcc-s1)$')
+echo "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^libc6 (>= [^)]*)$" || fail "Depends lacks a versioned libc6: $depends"
+others=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Ev '^libc6$')
 [ -z "$others" ] || fail "unexpected dependencies: $others"
 
 dpkg-deb -x "$deb" "$work/root"
 for bin in maskforge edgefill; do
-  # stb, qoi and miniz are linked in; only the system run-time libraries remain.
+  # stb, qoi, miniz and the C++ run-time are linked in; only the C library
+  # remains (with its dynamic loader, which the static C++ run-time names).
   needed=$(readelf -d "$work/root/usr/bin/$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
-           grep -Ev '^(libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1)$')
+           grep -Ev '^(libc\.so\.6|libm\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+)$')
   [ -z "$needed" ] || fail "$bin needs unexpected libraries: $needed"
   # Stripped: no symbol table is shipped.
   readelf -S "$work/root/usr/bin/$bin" | grep -q '\.symtab' && fail "$bin is not stripped"
