@@ -85,7 +85,7 @@ TEST(OutputBytes, FixedInputsGiveTheSameFilesAsBefore)
         TempDir dir;
         writeBytes(dir.file("in.png"), input);
         writeBytes(dir.file("work.png"), input);
-        RunResult run = runProgram(c.args, -1, -1, dir.path);
+        RunResult run = runTool(c.args[0].c_str(), dir, std::vector<std::string>(c.args.begin() + 1, c.args.end()));
         std::string label = c.args[0] == MASKFORGE_BIN ? "maskforge" : "edgefill";
         for (size_t i = 1; i < c.args.size(); ++i)
             label += " " + c.args[i];
