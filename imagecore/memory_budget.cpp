@@ -27,7 +27,9 @@ const uint64_t kPng16BytesPerPixel = 20;  // 16-bit scanlines and result, then 8
 const uint64_t kJpegBytesPerPixel = 14;   // progressive coefficients, planes, result
 const uint64_t kHdrBytesPerPixel = 20;    // float RGBA, then 8-bit
 const uint64_t kOtherBytesPerPixel = 12;  // result, with a background and history (GIF) or 16-bit samples (PSD)
+#ifdef IMAGECORE_WITH_QOI
 const uint64_t kQoiBytesPerPixel = 8;
+#endif
 
 // The heap keeps freed blocks below its mmap threshold (up to 32 MiB) for
 // reuse, so the address space in use runs somewhat above the live bytes: an
@@ -38,8 +40,6 @@ const uint64_t kHeapSlackDivisor = 8;
 // one at 4 bytes a sample): a larger image fails to decode without allocating.
 const uint64_t kMaxStbRgbaPixels = uint64_t(INT_MAX) / 4;
 const uint64_t kMaxStbHdrPixels = uint64_t(INT_MAX) / 16;
-// The QOI reader refuses height >= this / width.
-const uint64_t kQoiPixelsMax = 400000000;
 
 // Reads a small /proc or /sys file whole into `text`; false when it cannot.
 bool readSmallFile(const std::string& path, std::string& text)
@@ -198,7 +198,7 @@ bool readDeclaredImage(const uint8_t* file, size_t size, DeclaredImage& declared
         uint64_t width = uint64_t(file[4]) << 24 | uint64_t(file[5]) << 16 | uint64_t(file[6]) << 8 | file[7];
         uint64_t height = uint64_t(file[8]) << 24 | uint64_t(file[9]) << 16 | uint64_t(file[10]) << 8 | file[11];
         if (width == 0 || height == 0 || (file[12] != 3 && file[12] != 4) || file[13] > 1 ||
-            height >= kQoiPixelsMax / width)
+            height >= kQoiPixelsMax / width)  // the QOI reader refuses those
             return false;
         declared = {width, height, kQoiBytesPerPixel};
         return true;

@@ -13,12 +13,12 @@
 #include "input_check_qoi.h"
 #endif
 
-#include "animation_check.h"
-#include "image_signature.h"
+#include "input_check_animation.h"
 #include "input_check_bmp.h"
 #include "input_check_jpeg.h"
 #include "input_check_png.h"
 #include "input_check_pnm.h"
+#include "input_check_signature.h"
 #include "memory_budget.h"
 #include "psd_composite.h"
 #include "safe_file.h"
@@ -30,12 +30,6 @@ struct FreeDeleter {
     void operator()(void* p) const { free(p); }
 };
 using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
-
-#ifdef IMAGECORE_WITH_QOI
-// The QOI encoder refuses height >= this / width, keeping its int byte counts
-// from overflowing; checked here so nothing is attempted.
-const uint64_t kQoiPixelsMax = 400000000;
-#endif
 
 struct StbPixelsDeleter {
     void operator()(uint8_t* p) const { releaseStbPixels(p); }
@@ -204,6 +198,7 @@ bool savePng(const RgbaImage& image, const char* path)
 #ifdef IMAGECORE_WITH_QOI
 bool saveQoi(const RgbaImage& image, const char* path)
 {
+    // The encoder would refuse these itself; checked here so nothing is attempted.
     if (hasZeroSide(image) || image.width > UINT32_MAX || image.height >= kQoiPixelsMax / image.width)
         return false;
     qoi_desc desc;

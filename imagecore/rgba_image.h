@@ -26,6 +26,10 @@ const uint64_t kMaxLoadFileBytes = INT_MAX;
 // The longest side loadImage accepts from any format but QOI, stb_image's own
 // limit (STBI_MAX_DIMENSIONS), against which it checks every header it reads.
 const uint64_t kMaxLoadSide = uint64_t(1) << 24;
+// QOI images are read and written only while height < kQoiPixelsMax / width:
+// the QOI codec's own limit, which keeps its int byte counts (at worst 5 bytes
+// a pixel) below 2 GiB.
+const uint64_t kQoiPixelsMax = 400000000;
 // The colour loadImage gives a PNG or BMP pixel whose palette index lies past
 // the file's palette, which stb_image would read from memory it never wrote.
 const uint32_t kMissingPaletteEntry = 0xFF000000u;  // opaque black
@@ -72,7 +76,7 @@ struct LoadOptions {
 // - a decode that asks for any byte past the end of the file (a file cut
 //   short; bytes after a complete image are never asked for, so they are
 //   ignored), and a file that decodes to a zero width or height;
-// - sides above kMaxLoadSide (QOI: width * height of 400,000,000 or more, the
+// - sides above kMaxLoadSide (QOI: height of kQoiPixelsMax / width or more, the
 //   QOI decoder's limit);
 // and, checked before decoding (input_check_*.h): a PNG with a chunk whose
 // CRC does not match (its zlib Adler-32 is not checked), or with more tRNS
@@ -99,6 +103,6 @@ bool savePng(const RgbaImage& image, const char* path);
 #ifdef IMAGECORE_WITH_QOI
 // Writes `image` to `path` as QOI (4 channels, colour space 1 = linear), with
 // the same all-or-nothing replacement as savePng. Refuses images with a zero
-// side or with height >= 400,000,000 / width (the QOI encoder's limit).
+// side or with height >= kQoiPixelsMax / width.
 bool saveQoi(const RgbaImage& image, const char* path);
 #endif

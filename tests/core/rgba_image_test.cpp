@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rgba_image.h"
 #include "image_of.h"
+#include "rgba_image.h"
 #include "test_support.h"
 
 namespace {

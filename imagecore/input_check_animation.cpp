@@ -1,4 +1,4 @@
-#include "animation_check.h"
+#include "input_check_animation.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// image_signature.h - whether a file starts like an image the core decodes,
+// input_check_signature.h - whether a file starts like an image the core decodes,
 // decided from its first bytes so that nothing else is ever read whole.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "image_signature.h"
+#include "input_check_signature.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// animation_check.h - whether a file holds more than one image.
+// input_check_animation.h - whether a file holds more than one image.
 //
 // stb_image decodes the first frame of an animation only; written back as one
 // PNG, the file would lose every other frame.
