@@ -122,7 +122,7 @@ problems=$(awk '
   END { close_paragraph(); for (name in used) if (!(name in given)) print "licence " name " (" used[name] ") has no text" }
 ' "$copyright")
 [ -z "$problems" ] || fail "copyright: $problems"
-for component in "Files: \*" "Files: node_modules/miniz.c/\*" "Files: qoi.h" "Files: stb_image.h stb_image_write.h stb_image_resize.h"; do
+for component in "Files: \*" "Files: node_modules/miniz.c/\*" "Files: qoi.h" "Files: stb_image.h stb_image_write.h"; do
   grep -qx "$component" "$copyright" || fail "copyright does not name $component"
 done
 for holder in "The maskforge and edgefill developers" "Rich Geldreich" "RAD Game Tools and Valve Software" "Dominic Szablewski" "Sean Barrett"; do
