@@ -44,10 +44,8 @@ int main(int argc, char** argv)
     const char* input = argv[1];
     const char* output = argv[2];
 
-    // Judged as the float it narrows to: text just above FLT_MAX rounds to it,
-    // a finite scale, while anything further out becomes infinite.
     double scale = argc > 3 ? atof(argv[3]) : 0.5;
-    if (!(scale >= 0.0) || float(scale) > FLT_MAX)
+    if (!(scale >= 0.0) || !narrowsToFiniteFloat(scale))
         return rejectArgument("scale", argv[3], "must be a finite number, 0 or more");
     int radius = argc > 4 ? atoi(argv[4]) : 0;
     if (radius < 0)
