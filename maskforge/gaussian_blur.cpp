@@ -1,6 +1,7 @@
 #include "gaussian_blur.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
@@ -108,6 +109,20 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma)
         const float w = expf(float(-(x * x)) / spread) / normaliser;
         kernel.weights[size_t(t)] = w;
         sum = sum + w;
+    }
+    if (!(fabsf(sum) > 0.0f && fabsf(sum) <= FLT_MAX)) {
+        // So small a sigma that 2 sigma^2 underflows makes the centre tap 0 / 0,
+        // so large a one that the normaliser overflows makes every tap 0. The
+        // normaliser cancels, and the centre's quotient is 0 in the limit:
+        // without them the kernel is what such a sigma means, all weight on the
+        // centre or spread evenly.
+        sum = 0.0f;
+        for (int64_t t = 0; t < kernel.tapCount; ++t) {
+            const int64_t x = t - radius;
+            const float w = x == 0 ? 1.0f : expf(float(-(x * x)) / spread);
+            kernel.weights[size_t(t)] = w;
+            sum = sum + w;
+        }
     }
     for (float& w : kernel.weights)
         w = w / sum;

@@ -129,6 +129,22 @@ TEST(MakeGaussKernel, SigmaZeroAndNegativeSigmaGiveExactlyTheSameKernelAsTheirSt
             << "radius " << c.radius << " sigma " << c.sigma;
 }
 
+// Where the float arithmetic runs out of range (2 sigma^2 underflowing, the
+// normaliser overflowing) the kernel is the limit the sigma stands for.
+TEST(MakeGaussKernel, SigmaAtTheEndsOfTheFloatRangeGivesItsLimit)
+{
+    const std::vector<float> centre = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    const std::vector<float> even(5, 0.2f);
+    struct Case {
+        float sigma;
+        const std::vector<float>& weights;
+    } const cases[] = {
+        {1e-30f, centre}, {-1e-30f, centre}, {1e-45f, centre}, {3e38f, even}, {-3e38f, even},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(makeGaussKernel(2, c.sigma).weights, c.weights) << "sigma " << c.sigma;
+}
+
 TEST(MakeGaussKernel, RadiusBelowOneIsTheIdentity)
 {
     for (int32_t radius : {0, -1, std::numeric_limits<int32_t>::min()}) {
