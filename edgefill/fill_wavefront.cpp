@@ -9,7 +9,7 @@
 namespace {
 
 // Entries ahead of the one in hand whose surroundings are fetched early.
-const size_t kPrefetchDistance = 16;
+const size_t kPrefetchDistance = 32;
 
 // Keys are counts of coloured neighbours, 1 to 8.
 const uint64_t kMaxKey = 8;
