@@ -1,7 +1,6 @@
 #include "huge_pages.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include <sys/mman.h>
 
@@ -19,17 +18,37 @@ void adviseHugePages(void* data, size_t bytes)
 #endif
 }
 
+namespace {
+
+size_t wholeHugePages(size_t bytes)
+{
+    return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
+}  // namespace
+
+// Mapped directly rather than taken from the heap: a released buffer goes
+// back to the system at once, where a heap would keep its huge pages
+// resident for whatever it hands out next.
 void* allocateHugePageBuffer(size_t bytes)
 {
     if (bytes < kHugePageBytes)
         return ::operator new(bytes);
-    // Whole pages, so that the last one is advised too; aligned_alloc wants a multiple of the alignment.
-    const size_t rounded = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    if (rounded < bytes)
+    const size_t rounded = wholeHugePages(bytes);
+    if (rounded < bytes || rounded + kHugePageBytes < rounded)
         throw std::bad_alloc();
-    void* data = std::aligned_alloc(kHugePageBytes, rounded);
-    if (!data)
+    // One page more than needed, so that an aligned run lies inside; the rest is unmapped.
+    const size_t mapped = rounded + kHugePageBytes;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
         throw std::bad_alloc();
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t aligned = (begin + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
+    if (aligned > begin)
+        munmap(map, aligned - begin);
+    if (begin + mapped > aligned + rounded)
+        munmap(reinterpret_cast<void*>(aligned + rounded), begin + mapped - (aligned + rounded));
+    void* data = reinterpret_cast<void*>(aligned);
     adviseHugePages(data, rounded);
     return data;
 }
@@ -39,5 +58,5 @@ void releaseHugePageBuffer(void* data, size_t bytes)
     if (bytes < kHugePageBytes)
         ::operator delete(data);
     else
-        std::free(data);
+        munmap(data, wholeHugePages(bytes));
 }
