@@ -1,6 +1,8 @@
 // Each fill alone on the benchmark atlas (4096 x 4096, about 70% transparent),
 // in megapixels of image per second; the copy of the atlas that each
 // iteration fills is made outside the timing.
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include "atlas.h"
@@ -20,7 +22,9 @@ void BM_Fill(benchmark::State& state)
     const RgbaImage& atlas = benchAtlas();
     for (auto _ : state) {
         state.PauseTiming();
-        RgbaImage image = atlas;
+        RgbaImage image;  // sized as loadImage sizes it, so that its pages are the tool's
+        setSize(image, atlas.width, atlas.height);
+        std::copy(atlas.pixels.begin(), atlas.pixels.end(), image.pixels.begin());
         state.ResumeTiming();
         Fill(image);
         benchmark::DoNotOptimize(image.pixels.data());

@@ -4,11 +4,12 @@
 
 #include "fill.h"
 #include "fill_neighbours.h"
+#include "huge_pages.h"
 
 namespace {
 
 // Entries ahead of the one in hand whose surroundings are fetched early.
-const size_t kPrefetchDistance = 16;
+const size_t kPrefetchDistance = 32;
 
 // Keys are counts of coloured neighbours, 1 to 8.
 const uint64_t kMaxKey = 8;
@@ -17,6 +18,7 @@ const uint64_t kMaxKey = 8;
 // key in the top bits. A grid that large could not be allocated, and a third
 // of FillEntry's size is a third of the lists' memory traffic.
 using WaveEntry = uint64_t;
+using WaveList = std::vector<WaveEntry, HugePageAllocator<WaveEntry>>;
 const unsigned kKeyShift = 60;
 const WaveEntry kCellMask = (WaveEntry(1) << kKeyShift) - 1;
 
@@ -28,7 +30,7 @@ WaveEntry waveEntry(size_t cell, uint64_t key)
 // The wave being filled, taken from the back. The sort writes every entry, so
 // its storage grows uninitialised instead of being zeroed for each wave.
 struct SortedWave {
-    std::unique_ptr<WaveEntry[]> entries;
+    HugePageArray<WaveEntry> entries;
     size_t capacity = 0;
     size_t size = 0;
 };
@@ -37,7 +39,7 @@ struct SortedWave {
 // last wave) sorted by key ascending, ties in list order, and leaves `next`
 // empty with its storage kept. A counting sort: linear, and pixels listed
 // near each other stay near each other, so the fill walks memory in order.
-void sortWave(std::vector<WaveEntry>& next, SortedWave& current)
+void sortWave(WaveList& next, SortedWave& current)
 {
     uint64_t slot[kMaxKey + 2] = {};
     for (WaveEntry entry : next)
@@ -47,7 +49,7 @@ void sortWave(std::vector<WaveEntry>& next, SortedWave& current)
     if (next.size() > current.capacity) {
         current.entries.reset();  // released before the larger one is taken
         current.capacity = std::max(next.size(), 2 * current.capacity);
-        current.entries.reset(new WaveEntry[current.capacity]);
+        current.entries = makeHugePageArray<WaveEntry>(current.capacity);
     }
     current.size = next.size();
     for (WaveEntry entry : next)
@@ -80,7 +82,7 @@ void fillByWavefront(RgbaImage& image)
     uint32_t* pixels = image.pixels.data();
 
     // Left uninitialised: the scan writes every cell that is ever read.
-    std::unique_ptr<uint8_t[]> grid(new uint8_t[size_t(height << g.shift)]);
+    HugePageArray<uint8_t> grid = makeHugePageArray<uint8_t>(size_t(height << g.shift));
     uint8_t* coloured = grid.get();
     for (uint64_t y = 0; y < height; ++y) {
         const uint32_t* row = pixels + y * width;
@@ -90,7 +92,7 @@ void fillByWavefront(RgbaImage& image)
     }
 
     // Before any fill the grid says exactly which pixels have non-zero alpha.
-    std::vector<WaveEntry> next;
+    WaveList next;
     for (uint64_t y = 0; y < height; ++y) {
         const uint8_t* cells = coloured + (y << g.shift);
         for (uint64_t x = 0; x < width; ++x) {
@@ -104,7 +106,7 @@ void fillByWavefront(RgbaImage& image)
 
     const uint64_t xMask = (uint64_t(1) << g.shift) - 1;
     SortedWave current;
-    std::vector<WaveEntry> candidates;
+    WaveList candidates;
     while (!next.empty()) {
         sortWave(next, current);
 

@@ -13,6 +13,7 @@
 #include "input_check_qoi.h"
 #endif
 
+#include "huge_pages.h"
 #include "input_check_animation.h"
 #include "input_check_bmp.h"
 #include "input_check_jpeg.h"
@@ -96,7 +97,14 @@ void setSize(RgbaImage& image, uint64_t w, uint64_t h)
 {
     if (h != 0 && w > SIZE_MAX / h)
         throw std::length_error("image size overflows");
-    image.pixels.resize(static_cast<size_t>(w * h));
+    const size_t count = static_cast<size_t>(w * h);
+    if (count > image.pixels.capacity()) {
+        // The fills visit the pixels at scattered places; huge pages spare them
+        // most TLB misses. Advised before the new entries are first touched.
+        image.pixels.reserve(count);
+        adviseHugePages(image.pixels.data() + image.pixels.size(), (count - image.pixels.size()) * sizeof(uint32_t));
+    }
+    image.pixels.resize(count);
     image.width = w;
     image.height = h;
 }
