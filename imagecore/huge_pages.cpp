@@ -20,6 +20,25 @@ void adviseHugePages(void* data, size_t bytes)
 
 namespace {
 
+// Under AddressSanitizer every buffer comes from the heap, whose guard zones
+// catch an overrun that the slack of a page mapping would hide.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kHeapOnly = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kHeapOnly = true;
+#else
+const bool kHeapOnly = false;
+#endif
+#else
+const bool kHeapOnly = false;
+#endif
+
+bool fromHeap(size_t bytes)
+{
+    return kHeapOnly || bytes < kHugePageBytes;
+}
+
 size_t wholeHugePages(size_t bytes)
 {
     return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
@@ -32,7 +51,7 @@ size_t wholeHugePages(size_t bytes)
 // resident for whatever it hands out next.
 void* allocateHugePageBuffer(size_t bytes)
 {
-    if (bytes < kHugePageBytes)
+    if (fromHeap(bytes))
         return ::operator new(bytes);
     const size_t rounded = wholeHugePages(bytes);
     if (rounded < bytes || rounded + kHugePageBytes < rounded)
@@ -55,7 +74,7 @@ void* allocateHugePageBuffer(size_t bytes)
 
 void releaseHugePageBuffer(void* data, size_t bytes)
 {
-    if (bytes < kHugePageBytes)
+    if (fromHeap(bytes))
         ::operator delete(data);
     else
         munmap(data, wholeHugePages(bytes));

@@ -18,7 +18,8 @@ const size_t kHugePageBytes = size_t(2) << 20;
 void adviseHugePages(void* data, size_t bytes);
 
 // Returns `bytes` of uninitialised storage, 2 MiB-aligned with huge pages
-// advised from `kHugePageBytes` up, plain operator new below; release it with
+// advised from `kHugePageBytes` up, plain operator new below (and for every
+// size under AddressSanitizer, so that overruns stay visible); release it with
 // releaseHugePageBuffer and the same `bytes`. Throws std::bad_alloc.
 void* allocateHugePageBuffer(size_t bytes);
 void releaseHugePageBuffer(void* data, size_t bytes);

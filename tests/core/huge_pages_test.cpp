@@ -16,9 +16,11 @@ TEST(HugePageBuffer, WholeBufferIsUsableAndLargeOnesAreAligned)
         memset(data, 0xA5, bytes);  // a short buffer would show under the sanitizers
         EXPECT_EQ(data[0], 0xA5) << bytes;
         EXPECT_EQ(data[bytes - 1], 0xA5) << bytes;
+#ifndef IMAGETOOLS_SANITIZE  // heap buffers there, for the guard zones
         if (bytes >= kHugePageBytes) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % kHugePageBytes, 0u) << bytes;
         }
+#endif
         releaseHugePageBuffer(data, bytes);
     }
 }
