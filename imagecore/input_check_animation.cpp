@@ -2,17 +2,13 @@
 
 #include <cstring>
 
+#include "input_bytes.h"
 #include "input_check_png.h"
 
 namespace {
 
 const size_t kPngSignatureBytes = 8;
 const size_t kGifHeaderBytes = 13;  // signature and logical screen descriptor
-
-uint32_t readBigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 bool isApng(const uint8_t* data, size_t size)
 {
@@ -29,11 +25,6 @@ bool isApng(const uint8_t* data, size_t size)
         pos = size_t(next);
     }
     return false;
-}
-
-bool isGif(const uint8_t* data, size_t size)
-{
-    return size >= 6 && (memcmp(data, "GIF87a", 6) == 0 || memcmp(data, "GIF89a", 6) == 0);
 }
 
 // A walk over GIF blocks; running past the end stops it.
@@ -93,9 +84,14 @@ bool hasSecondGifImage(const uint8_t* data, size_t size)
 
 }  // namespace
 
+bool isGifSignature(const uint8_t* data, size_t size)
+{
+    return size >= 6 && (memcmp(data, "GIF87a", 6) == 0 || memcmp(data, "GIF89a", 6) == 0);
+}
+
 bool isAnimated(const uint8_t* data, size_t size)
 {
     if (isPngSignature(data, size))
         return isApng(data, size);
-    return isGif(data, size) && hasSecondGifImage(data, size);
+    return isGifSignature(data, size) && hasSecondGifImage(data, size);
 }

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// True when `data` starts with "GIF87a" or "GIF89a".
+bool isGifSignature(const uint8_t* data, size_t size);
+
 // True for a PNG with an acTL chunk before its first IDAT (an APNG, whatever
 // frame count it declares) and for a GIF in which a second image descriptor
 // follows the first, found by walking the blocks the way stb's GIF reader

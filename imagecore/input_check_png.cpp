@@ -4,16 +4,13 @@
 
 #include <miniz.h>
 
+#include "input_bytes.h"
+
 namespace {
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // PNG limits a chunk length to 2^31 - 1.
 const uint32_t kMaxChunkLength = 0x7FFFFFFFu;
-
-uint32_t readBigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 void putBigEndian32(uint8_t* p, uint32_t v)
 {

@@ -1,14 +1,11 @@
 #include "input_check_qoi.h"
 
+#include "input_bytes.h"
+
 namespace {
 
 const size_t kHeaderBytes = 14;
 const size_t kEndMarkerBytes = 8;
-
-uint32_t readBigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 // Bytes taken by the chunk that starts with `tag`, and pixels it gives.
 size_t chunkBytes(uint8_t tag)

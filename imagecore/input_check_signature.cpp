@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "input_check_animation.h"
+#include "input_check_bmp.h"
 #include "input_check_jpeg.h"
 #include "input_check_png.h"
 #include "input_check_pnm.h"
+#include "psd_composite.h"
 
 namespace {
 
@@ -28,15 +31,10 @@ bool startsWith(const uint8_t* data, size_t size, const char* magic)
     return size >= length && memcmp(data, magic, length) == 0;
 }
 
-bool isGifSignature(const uint8_t* data, size_t size)
+// stb's BMP test also wants a known header size after the 14-byte file header.
+bool isBmpHeader(const uint8_t* data, size_t size)
 {
-    return startsWith(data, size, "GIF87a") || startsWith(data, size, "GIF89a");
-}
-
-// The BMP test also wants a known header size after the 14-byte file header.
-bool isBmpSignature(const uint8_t* data, size_t size)
-{
-    if (!startsWith(data, size, "BM"))
+    if (!isBmpSignature(data, size))
         return false;
     PrefixReader in = {data, size};
     in.skip(14);
@@ -82,8 +80,8 @@ bool isTgaHeader(const uint8_t* data, size_t size)
 
 bool hasImageSignature(const uint8_t* data, size_t size)
 {
-    return isJpegSignature(data, size) || isPngSignature(data, size) || isBmpSignature(data, size) ||
-           isGifSignature(data, size) || startsWith(data, size, "8BPS") ||
+    return isJpegSignature(data, size) || isPngSignature(data, size) || isBmpHeader(data, size) ||
+           isGifSignature(data, size) || isPsdSignature(data, size) ||
            startsWith(data, size, "\x53\x80\xF6\x34") || isPnmSignature(data, size) ||
            startsWith(data, size, "#?RADIANCE\n") || startsWith(data, size, "#?RGBE\n") ||
 #ifdef IMAGECORE_WITH_QOI

@@ -13,6 +13,7 @@
 
 #include <stb_image.h>
 
+#include "input_bytes.h"
 #include "input_check_jpeg.h"
 #include "input_check_png.h"
 #include "input_check_pnm.h"
@@ -195,8 +196,8 @@ bool readDeclaredImage(const uint8_t* file, size_t size, DeclaredImage& declared
 #ifdef IMAGECORE_WITH_QOI
     // The QOI fallback: "qoif", sides, channels 3 or 4, colour space 0 or 1.
     if (size >= 14 && memcmp(file, "qoif", 4) == 0) {
-        uint64_t width = uint64_t(file[4]) << 24 | uint64_t(file[5]) << 16 | uint64_t(file[6]) << 8 | file[7];
-        uint64_t height = uint64_t(file[8]) << 24 | uint64_t(file[9]) << 16 | uint64_t(file[10]) << 8 | file[11];
+        uint64_t width = readBigEndian32(file + 4);
+        uint64_t height = readBigEndian32(file + 8);
         if (width == 0 || height == 0 || (file[12] != 3 && file[12] != 4) || file[13] > 1 ||
             height >= kQoiPixelsMax / width)  // the QOI reader refuses those
             return false;
