@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 
 #include "mask.h"
 
@@ -29,12 +30,12 @@ uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float sc
     uint64_t peak = input * (kPixelBytes + kPlaneBytes);
     uint64_t maskWidth = width, maskHeight = height;
     if (scale != 1.0f) {
-        float scaledWidth = float(width) * scale + 0.0001f;
-        float scaledHeight = float(height) * scale + 0.0001f;
-        if (!(scaledWidth < float(kMaxScaledSide)) || !(scaledHeight < float(kMaxScaledSide)))
+        try {
+            maskWidth = scaledSide(width, scale);
+            maskHeight = scaledSide(height, scale);
+        } catch (const std::length_error&) {
             return peak;  // generateMask refuses these sides before it allocates more
-        maskWidth = scaledWidth >= 1.0f ? uint64_t(scaledWidth) : 0;
-        maskHeight = scaledHeight >= 1.0f ? uint64_t(scaledHeight) : 0;
+        }
         if (maskWidth == 0 || maskHeight == 0)
             maskWidth = maskHeight = 0;
         peak = std::max(peak, input * kPlaneBytes + cells(maskWidth, maskHeight) * kPlaneBytes +
