@@ -1,7 +1,8 @@
 // loadImage on arbitrary file contents, in the build it is linked with (with or
-// without QOI). A file that loads has exactly width * height pixels and saves
-// as a PNG that loads back to the same pixels; a file that does not load
-// leaves the image as it was.
+// without QOI). A file that loads has exactly width * height pixels, the
+// sides its header declared (which the memory budget weighed), and saves as a
+// PNG that loads back to the same pixels; a file that does not load leaves
+// the image as it was.
 //
 // Decoded pixels must come from the file alone: the file loads to the same
 // pixels when the memory a decoder is given fresh (heap blocks, and the stack
@@ -14,11 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-
 #include "fuzz_support.h"
-#include "input_check_jpeg.h"
-#include "input_check_pnm.h"
+#include "load_image.h"
 #include "rgba_image.h"
 
 namespace {
@@ -28,24 +26,12 @@ namespace {
 // declared sizes beyond memory.
 const uint64_t kMaxFuzzPixels = uint64_t(1) << 16;
 
-uint32_t bigEndian32(const uint8_t* p)
+// The header phase's answer for the file: the sides its format row declares.
+// A file refused before then is not measured, and goes on to be refused.
+bool openInMemory(const uint8_t* data, size_t size, OpenedImage& opened)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-bool declaresTooManyPixels(const uint8_t* data, size_t size)
-{
-    // stbi_info has the header faults that the core guards loadImage against
-    // (input_check_pnm.h, input_check_jpeg.h): such files go to loadImage unmeasured. A
-    // PNM that loads holds all its samples, so the input's size bounds it.
-    if (isPnmSignature(data, size) || (isJpegSignature(data, size) && !jpegHuffmanTablesFit(data, size)))
-        return false;
-    int w = 0, h = 0, channels = 0;
-    if (size <= INT32_MAX && stbi_info_from_memory(data, int(size), &w, &h, &channels) &&
-        uint64_t(w) * uint64_t(h) > kMaxFuzzPixels)
-        return true;
-    return size >= 12 && data[0] == 'q' && data[1] == 'o' && data[2] == 'i' && data[3] == 'f' &&
-           uint64_t(bigEndian32(data + 4)) * bigEndian32(data + 8) > kMaxFuzzPixels;
+    opened.file.assign(data, data + size);
+    return openImageInMemory(LoadOptions(), opened) == LoadResult::loaded;
 }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size)
@@ -68,7 +54,7 @@ Load loadWithFreshMemory(const std::string& path, uint8_t pattern)
     setFreshMemoryPattern(pattern);
     fillStackBelow(pattern);
     Load load;
-    load.loaded = loadImage(load.image, path.c_str());
+    load.loaded = loadImage(load.image, path.c_str()) == LoadResult::loaded;
     setFreshMemoryPattern(0);
     return load;
 }
@@ -82,7 +68,9 @@ bool samePixels(const RgbaImage& a, const RgbaImage& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (declaresTooManyPixels(data, size))
+    OpenedImage opened;
+    const bool opens = openInMemory(data, size, opened);
+    if (opens && opened.width * opened.height > kMaxFuzzPixels)
         return 0;
     const std::string input = scratchDirectory() + "/input";
     const std::string output = scratchDirectory() + "/output.png";
@@ -92,13 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.width = 1;
     image.height = 1;
     image.pixels = {0x04030201u};
-    if (!loadImage(image, input.c_str())) {
+    if (loadImage(image, input.c_str()) != LoadResult::loaded) {
         FUZZ_CHECK(image.width == 1 && image.height == 1);
         FUZZ_CHECK(image.pixels.size() == 1 && image.pixels[0] == 0x04030201u);
         return 0;
     }
     FUZZ_CHECK(image.width > 0 && image.height > 0);
     FUZZ_CHECK(image.width * image.height == image.pixels.size());
+    // The memory budget is only as good as the declared sides: a file that
+    // loads declared exactly the sides it decoded to.
+    FUZZ_CHECK(opens && opened.width == image.width && opened.height == image.height);
 
     const Load other = loadWithFreshMemory(input, 0x5A);
     const Load again = loadWithFreshMemory(input, 0xA5);
@@ -111,12 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string withTrailer = scratchDirectory() + "/with-trailer";
     FUZZ_CHECK(writeFile(withTrailer, longer.data(), longer.size()));
     RgbaImage trailed;
-    FUZZ_CHECK(loadImage(trailed, withTrailer.c_str()));
+    FUZZ_CHECK(loadImage(trailed, withTrailer.c_str()) == LoadResult::loaded);
     FUZZ_CHECK(samePixels(trailed, image));
 
     FUZZ_CHECK(savePng(image, output.c_str()));
     RgbaImage back;
-    FUZZ_CHECK(loadImage(back, output.c_str()));
+    FUZZ_CHECK(loadImage(back, output.c_str()) == LoadResult::loaded);
     FUZZ_CHECK(back.width == image.width && back.height == image.height);
     FUZZ_CHECK(back.pixels == image.pixels);
     return 0;

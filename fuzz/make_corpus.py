@@ -9,7 +9,10 @@ again after changing it and commit the result.
 
 Files named regression-* are inputs that once failed a target. Those this
 script writes are the small cases of faults fixed by hand; it leaves the
-others (found by fuzzing and saved as they were) alone."""
+others (found by fuzzing and saved as they were) alone, as it does the
+progressive JPEG seeds, made once by cjpeg (libjpeg-turbo 2.1.5). Every file
+of corpus/load_image/ needs its row in load_image_outcomes.txt: what loading
+it gives, which tests/regression/load_outcomes_test.cpp checks."""
 import os
 import random
 import struct
@@ -88,10 +91,11 @@ def tga(width, height, rle):
     return header + body
 
 
-def gif(width, height):
+def gif(width, height, coded=None):
     # 2-colour palette; LZW codes kept at 3 bits by a clear code before the table grows.
+    # The codes give the first `coded` pixels (all of them by default).
     codes = []
-    for i in range(width * height):
+    for i in range(width * height if coded is None else coded):
         if i % 2 == 0:
             codes.append(4)
         codes.append(rng.randrange(2))
@@ -138,6 +142,18 @@ def jpeg_flat(components, scans):
     return out + b"\xff\xd9"
 
 
+def jpeg_grey_blocks(blocks, restart_interval, entropy):
+    # blocks x 1 grey baseline blocks, tables as in jpeg_grey8x8 (a block is the
+    # bits 00), with a restart interval (0: none) and the given scan data.
+    quant = b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + bytes([1] * 64)
+    frame = b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 8, 8 * blocks, 1) + b"\x01\x11\x00"
+    dc = b"\xff\xc4" + struct.pack(">H", 20) + b"\x00" + bytes([1] + [0] * 15) + b"\x00"
+    ac = b"\xff\xc4" + struct.pack(">H", 20) + b"\x10" + bytes([1] + [0] * 15) + b"\x00"
+    restarts = b"\xff\xdd" + struct.pack(">HH", 4, restart_interval)
+    scan = b"\xff\xda" + struct.pack(">H", 8) + b"\x01\x01\x00\x00\x3f\x00"
+    return b"\xff\xd8" + quant + frame + dc + ac + restarts + scan + entropy + b"\xff\xd9"
+
+
 def hdr(width, height):
     return (b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + b"-Y %d +X %d\n" % (height, width) +
             noise(width * height * 4))
@@ -180,6 +196,25 @@ def bmp_palette(width, height, colours):
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, len(colours), 0)
     offset = 14 + 40 + len(palette)
     return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+
+def bmp_os2(bits, colours, width):
+    # One row, OS/2 header (12 bytes) and 3-byte palette entries; indices run through the palette.
+    per_byte = 8 // bits
+    row = bytearray((width * bits + 7) // 8)
+    for x in range(width):
+        row[x // per_byte] |= (x % len(colours)) << (8 - bits * (1 + x % per_byte))
+    row += bytes(-len(row) % 4)
+    palette = b"".join(bytes([b, g, r]) for r, g, b in colours)
+    offset = 14 + 12 + len(palette)
+    return (b"BM" + struct.pack("<IHHI", offset + len(row), 0, 0, offset) + struct.pack("<IHHHH", 12, width, 1, 1, bits) +
+            palette + bytes(row))
+
+
+def png_of_stream(width, height, stream):
+    # 8-bit RGBA, the IDAT holding `stream` as it is.
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", stream) + chunk(b"IEND", b"")
 
 
 def gif_animated(width, height, frames):
@@ -323,12 +358,42 @@ def load_corpus():
         # Components no scan decodes: their samples came from memory never written.
         "regression-jpeg-frame-without-scan.jpg": jpeg_flat(3, []),
         "regression-jpeg-component-without-scan.jpg": jpeg_flat(3, [[1], [3]]),
+        # Scan data for 4 of 8 blocks, closed by the end marker: the rest decoded from zero bits.
+        "regression-jpeg-cut-in-scan.jpg": jpeg_grey_blocks(8, 0, b"\x00"),
+        # The last of four restart intervals missing: stb ended the scan there, the block was never written.
+        "regression-jpeg-restart-interval-missing.jpg": jpeg_grey_blocks(4, 1, b"\x3f\xff\xd0\x3f\xff\xd1\x3f"),
+        "grey-restart-intervals.jpg": jpeg_grey_blocks(4, 1, b"\x3f\xff\xd0\x3f\xff\xd1\x3f\xff\xd2\x3f"),
         # Chunks for 3 of 4 pixels: the QOI decoder repeated the last one.
         "regression-qoi-pixels-missing.qoi": qoi(2, 2, 4, 0, bytes([0xFF, 1, 2, 3, 4, 0xFE, 5, 6, 7, 0xFE, 8, 9, 10])),
         # A valid file: the decoder copied zero bytes to a null pointer.
         "regression-png-empty-first-idat.png": png(2, 2, 8, 6, [noise(8) for _ in range(2)], chunk(b"IDAT", b"")),
         # A dark semi-transparent pixel: the matte removal converted about -255 to unsigned char.
         "regression-psd-dark-semi-transparent.psd": psd_pixels(1, 1, [(0, 0, 0, 128)]),
+        # Complete scans without the end marker: refused as cut short, as documented.
+        "regression-jpeg-without-eoi.jpg": jpeg_grey8x8()[:-2],
+        # One pixel of 8000 x 8000: damaged, found before the memory its sides need is weighed.
+        "regression-qoi-one-pixel-of-8000x8000.qoi": qoi(8000, 8000, 4, 0, bytes([0xFF, 1, 2, 3, 255])),
+    })
+    rng.seed(13)
+    psd16_rle = psd(4, 2, 16, [None, None, None], True)
+    rgba_rows = b"".join(b"\0" + noise(16) for _ in range(3))
+    rgba_stream = zlib.compress(rgba_rows, 9)
+    flipped_stream = bytearray(rgba_stream)
+    flipped_stream[len(flipped_stream) // 2] ^= 0x04
+    files.update({
+        # 16-bit PackBits data: stb unpacked it as 8-bit samples and never read its second half.
+        "regression-psd16-rle.psd": psd16_rle,
+        "regression-psd16-rle-cut.psd": psd16_rle[:len(psd16_rle) - 20],
+        # OS/2 palettes: stb counted them from 12 bytes too far on (the last 4 entries black; 2 entries refused).
+        "regression-bmp-os2-16-colours.bmp": bmp_os2(4, [(17 * i, 255 - 17 * i, 7 * i) for i in range(16)], 16),
+        "regression-bmp-os2-2-colours.bmp": bmp_os2(1, [(200, 0, 0), (0, 0, 200)], 8),
+        # A kilobyte declaring 1 x 1 pixels that inflates to a mebibyte: stb inflated all of it.
+        "regression-png-inflates-past-its-rows.png": png_of_stream(1, 1, zlib.compress(bytes(5 + (1 << 20)), 9)),
+        # One bit of the zlib data flipped, the CRC recomputed: stb never checked the Adler-32.
+        "regression-png-zlib-bit-flipped.png": png_of_stream(4, 3, bytes(flipped_stream)),
+        "regression-png-without-adler32.png": png_of_stream(4, 3, rgba_stream[:-4]),
+        # LZW data that ends (with its end code) after 100 of 256 pixels: stb invented the rest.
+        "regression-gif-lzw-ends-early.gif": gif(16, 16, 100),
     })
     rng.setstate(earlier)
     for name, data in files.items():

@@ -3,27 +3,14 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <stdexcept>
 
 #include <stb_image_write.h>
 #ifdef IMAGECORE_WITH_QOI
 #include <qoi.h>
-
-#include "input_check_qoi.h"
 #endif
 
-#include "huge_pages.h"
-#include "input_check_animation.h"
-#include "input_check_bmp.h"
-#include "input_check_jpeg.h"
-#include "input_check_png.h"
-#include "input_check_pnm.h"
-#include "input_check_signature.h"
-#include "memory_budget.h"
-#include "psd_composite.h"
-#include "safe_file.h"
-#include "stb_decode.h"
+#include "platform.h"
 
 namespace {
 
@@ -31,33 +18,6 @@ struct FreeDeleter {
     void operator()(void* p) const { free(p); }
 };
 using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
-
-struct StbPixelsDeleter {
-    void operator()(uint8_t* p) const { releaseStbPixels(p); }
-};
-using StbPixels = std::unique_ptr<uint8_t, StbPixelsDeleter>;
-
-// Replaces the image by w x h pixels packed from a decoder's RGBA buffer.
-void adoptRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h)
-{
-    setSize(image, w, h);
-    const uint8_t* b = rgba;
-    uint32_t* out = image.pixels.data();
-    for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
-        out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-// A 16-bit PNM's samples are big-endian: the first byte of each is its high
-// byte. Grey is copied into red, green and blue; alpha is 255.
-void adoptPnm16Samples(RgbaImage& image, const std::vector<uint8_t>& file, const PnmHeader& header)
-{
-    setSize(image, header.width, header.height);
-    const uint8_t* b = file.data() + header.samplesOffset;
-    uint32_t* out = image.pixels.data();
-    for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 2 * header.channels)
-        out[i] = header.channels == 3 ? uint32_t(b[0]) | uint32_t(b[2]) << 8 | uint32_t(b[4]) << 16 | 0xFF000000u
-                                      : uint32_t(b[0]) * 0x010101u | 0xFF000000u;
-}
 
 bool hasZeroSide(const RgbaImage& image)
 {
@@ -97,14 +57,7 @@ void setSize(RgbaImage& image, uint64_t w, uint64_t h)
 {
     if (h != 0 && w > SIZE_MAX / h)
         throw std::length_error("image size overflows");
-    const size_t count = static_cast<size_t>(w * h);
-    if (count > image.pixels.capacity()) {
-        // The fills visit the pixels at scattered places; huge pages spare them
-        // most TLB misses. Advised before the new entries are first touched.
-        image.pixels.reserve(count);
-        adviseHugePages(image.pixels.data() + image.pixels.size(), (count - image.pixels.size()) * sizeof(uint32_t));
-    }
-    image.pixels.resize(count);
+    image.pixels.resize(static_cast<size_t>(w * h));
     image.width = w;
     image.height = h;
 }
@@ -133,58 +86,13 @@ uint8_t* toRgbaBytes(const RgbaImage& image)
     return bytes;
 }
 
-bool loadImage(RgbaImage& image, const char* path, const LoadOptions& options)
+void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h)
 {
-    std::vector<uint8_t> file;
-    if (!readWholeFile(path, file, kMaxLoadFileBytes, hasImageSignature) || file.empty())
-        return false;
-    if (options.refuseAnimation && isAnimated(file.data(), file.size()))
-        return false;
-    DecoderInput decoderInput;
-    decoderInput.pieces = {{file.data(), file.size()}};
-    if (isPngSignature(file.data(), file.size()) &&
-        (!pngChunksIntact(file.data(), file.size()) || !pngDecoderInput(file.data(), file.size(), decoderInput)))
-        return false;
-    if (isBmpSignature(file.data(), file.size()) && !bmpDecoderInput(file.data(), file.size(), decoderInput))
-        return false;
-
-    if (isJpegSignature(file.data(), file.size()) &&
-        (!jpegHuffmanTablesFit(file.data(), file.size()) || !jpegScansUseOnlyWrittenData(file.data(), file.size())))
-        return false;
-    if (!fitsMemoryBudget(loadPeakBytes(file.data(), file.size(), options)))
-        throw std::bad_alloc();
-    if (isPnmSignature(file.data(), file.size())) {
-        PnmHeader header;
-        if (!readPnmHeader(file.data(), file.size(), header))
-            return false;
-        if (header.bytesPerSample == 2) {
-            adoptPnm16Samples(image, file, header);  // see input_check_pnm.h for why not stb
-            return true;
-        }
-    }
-    if (isPsdSignature(file.data(), file.size()))
-        return decodePsdComposite(file.data(), file.size(), image);  // see psd_composite.h for why not stb
-
-    int w = 0, h = 0;
-    StbPixels rgba(decodeWithStb(decoderInput.pieces, w, h));
-    // A decoder's answer with a zero side holds no image, and no writer could store one.
-    if (rgba && w > 0 && h > 0) {
-        std::vector<uint8_t>().swap(file);
-        adoptRgbaBytes(image, rgba.get(), uint64_t(w), uint64_t(h));
-        return true;
-    }
-#ifdef IMAGECORE_WITH_QOI
-    if (!qoiChunksCoverImage(file.data(), file.size()))
-        return false;
-    qoi_desc desc;
-    MallocBytes decoded(static_cast<uint8_t*>(qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4)));
-    if (decoded) {
-        std::vector<uint8_t>().swap(file);
-        adoptRgbaBytes(image, decoded.get(), desc.width, desc.height);
-        return true;
-    }
-#endif
-    return false;
+    setSize(image, w, h);
+    const uint8_t* b = rgba;
+    uint32_t* out = image.pixels.data();
+    for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
+        out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
 bool savePng(const RgbaImage& image, const char* path)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <stb_image.h>
 
@@ -9,64 +10,51 @@
 
 namespace {
 
-// Every block stb allocates starts with this header, which links it into the
-// list of the decode it belongs to; a block of no decode links to itself. 16
-// bytes keep the block as aligned as malloc's.
-struct alignas(16) BlockHeader {
-    BlockHeader* previous;
-    BlockHeader* next;
-};
+// Thrown from the read callback, through stb's frames, to abandon a decode: a
+// read past the end, or read-once bytes whose Adler-32 does not match.
+struct AbandonDecode {};
 
-void linkAlone(BlockHeader* block)
-{
-    block->previous = block->next = block;
-}
+// Adler-32, as zlib defines it, summed as the bytes go by. In a third of the
+// time of the byte-at-a-time loop: 32 lanes of sums, each loop over them one
+// the compiler turns into vector adds. Sums are reduced modulo 65521 every
+// 5536 bytes, so they still fit 32 bits.
+struct Adler32 {
+    uint32_t a = 1, b = 0;
 
-void unlink(BlockHeader* block)
-{
-    block->previous->next = block->next;
-    block->next->previous = block->previous;
-    linkAlone(block);
-}
-
-// The blocks of the decode running on this thread; the list head is a sentinel.
-struct DecodeBlocks {
-    BlockHeader head;
-    DecodeBlocks() { linkAlone(&head); }
-    ~DecodeBlocks()
+    void add(const uint8_t* p, size_t n)
     {
-        while (head.next != &head) {
-            BlockHeader* block = head.next;
-            unlink(block);
-            free(block);
+        const uint32_t kModulus = 65521;
+        const size_t kLanes = 32, kBlock = 5536;
+        while (n > 0) {
+            size_t block = n < kBlock ? n : kBlock;
+            n -= block;
+            const size_t groups = block / kLanes;
+            uint32_t sums[kLanes] = {}, earlier[kLanes] = {};  // per lane: its bytes, and the sums before each
+            for (size_t g = 0; g < groups; ++g, p += kLanes) {
+                for (size_t i = 0; i < kLanes; ++i)
+                    earlier[i] += sums[i];
+                for (size_t i = 0; i < kLanes; ++i)
+                    sums[i] += p[i];
+            }
+            b += uint32_t(groups * kLanes) * a;
+            for (size_t i = 0; i < kLanes; ++i) {
+                a += sums[i];
+                b += uint32_t(kLanes) * earlier[i] + uint32_t(kLanes - i) * sums[i];
+            }
+            for (block -= groups * kLanes; block > 0; --block) {
+                a += *p++;
+                b += a;
+            }
+            a %= kModulus;
+            b %= kModulus;
         }
     }
-    DecodeBlocks(const DecodeBlocks&) = delete;
-    DecodeBlocks& operator=(const DecodeBlocks&) = delete;
+    uint32_t value() const { return b << 16 | a; }
 };
 
-thread_local DecodeBlocks* currentDecode = nullptr;
-
-void linkIntoCurrentDecode(BlockHeader* block)
-{
-    if (!currentDecode) {
-        linkAlone(block);
-        return;
-    }
-    BlockHeader* head = &currentDecode->head;
-    block->previous = head;
-    block->next = head->next;
-    head->next->previous = block;
-    head->next = block;
-}
-
-BlockHeader* headerOf(void* block)
-{
-    return static_cast<BlockHeader*>(block) - 1;
-}
-
-// Thrown from the read callback, through stb's frames, to abandon a decode.
-struct ReadPastEnd {};
+// Bytes copied from the read-once block are summed in slices that stay in the
+// cache between the copy and the sum, so the block is read from memory once.
+const size_t kSumSliceBytes = size_t(4) << 10;
 
 // The pieces as one stream, read front to back.
 struct PieceStream {
@@ -76,14 +64,42 @@ struct PieceStream {
     // stb refills its own small buffer with reads of that buffer's size; those
     // may come back short near the end. Its first read is always such a refill.
     const char* refillBuffer = nullptr;
+    ReadOnceBytes* readOnce = nullptr;
+    Adler32 readOnceSum;  // of the read-once bytes copied so far
+
+    bool inReadOnce(const ByteRange& range) const
+    {
+        const uint8_t* block = readOnce ? readOnce->block.get() : nullptr;
+        return block && range.data >= block && range.data < block + readOnce->size;
+    }
 
     bool atEnd()
     {
         while (piece < pieces->size() && offset == (*pieces)[piece].size) {
+            const ByteRange& done = (*pieces)[piece];
+            if (inReadOnce(done) && done.data + done.size == readOnce->block.get() + readOnce->size) {
+                if (readOnce->checkAdler32 && readOnceSum.value() != readOnce->adler32)
+                    throw AbandonDecode();
+                readOnce->block.reset();
+            }
             ++piece;
             offset = 0;
         }
         return piece == pieces->size();
+    }
+
+    void copy(char* to, const ByteRange& range, size_t n)
+    {
+        const uint8_t* from = range.data + offset;
+        if (!readOnce || !readOnce->checkAdler32 || !inReadOnce(range)) {
+            memcpy(to, from, n);
+            return;
+        }
+        for (size_t done = 0, slice; done < n; done += slice) {
+            slice = n - done < kSumSliceBytes ? n - done : kSumSliceBytes;
+            memcpy(to + done, from + done, slice);
+            readOnceSum.add(from + done, slice);
+        }
     }
 };
 
@@ -98,13 +114,13 @@ int readPieces(void* user, char* data, int size)
         size_t n = range.size - stream.offset;
         if (n > wanted - copied)
             n = wanted - copied;
-        memcpy(data + copied, range.data + stream.offset, n);
+        stream.copy(data + copied, range, n);
         copied += n;
         stream.offset += n;
     }
     // Nothing left at all, or a read of the decoder's own (stbi__getn) cut short.
     if (wanted > 0 && (copied == 0 || (copied < wanted && data != stream.refillBuffer)))
-        throw ReadPastEnd();
+        throw AbandonDecode();
     return int(copied);
 }
 
@@ -127,72 +143,37 @@ int piecesAtEnd(void* user)
     return static_cast<PieceStream*>(user)->atEnd();
 }
 
+struct StbPixelsDeleter {
+    void operator()(uint8_t* pixels) const { stbi_image_free(pixels); }
+};
+
 }  // namespace
 
-void* stbAllocationMalloc(size_t size)
-{
-    if (size > SIZE_MAX - sizeof(BlockHeader))
-        return nullptr;
-    BlockHeader* block = static_cast<BlockHeader*>(malloc(sizeof(BlockHeader) + size));
-    if (!block)
-        return nullptr;
-    linkIntoCurrentDecode(block);
-    return block + 1;
-}
-
-void* stbAllocationRealloc(void* block, size_t size)
-{
-    if (!block)
-        return stbAllocationMalloc(size);
-    if (size > SIZE_MAX - sizeof(BlockHeader))
-        return nullptr;
-    BlockHeader* old = headerOf(block);
-    bool linked = old->next != old;
-    BlockHeader* moved = static_cast<BlockHeader*>(realloc(old, sizeof(BlockHeader) + size));
-    if (!moved)
-        return nullptr;  // the old block stays where it was, still linked
-    if (linked) {
-        moved->previous->next = moved;
-        moved->next->previous = moved;
-    } else {
-        linkAlone(moved);
-    }
-    return moved + 1;
-}
-
-void stbAllocationFree(void* block)
-{
-    if (!block)
-        return;
-    BlockHeader* header = headerOf(block);
-    unlink(header);
-    free(header);
-}
-
-uint8_t* decodeWithStb(const std::vector<ByteRange>& pieces, int& width, int& height)
+bool decodeWithStb(const std::vector<ByteRange>& pieces, std::vector<uint8_t>& file, RgbaImage& image,
+                   ReadOnceBytes* readOnce)
 {
     PieceStream stream;
     stream.pieces = &pieces;
+    stream.readOnce = readOnce;
     const stbi_io_callbacks callbacks = {readPieces, skipPieces, piecesAtEnd};
-    DecodeBlocks blocks;  // frees whatever the decode leaves behind, on every path
-    currentDecode = &blocks;
-    uint8_t* pixels = nullptr;
+    std::unique_ptr<uint8_t, StbPixelsDeleter> rgba;
     int w = 0, h = 0, channelsInFile = 0;
-    try {
-        pixels = stbi_load_from_callbacks(&callbacks, &stream, &w, &h, &channelsInFile, 4);
-    } catch (const ReadPastEnd&) {
-        pixels = nullptr;
+    {
+        StbDecodeScope scope;  // frees whatever the decode leaves behind, on every path
+        try {
+            rgba.reset(stbi_load_from_callbacks(&callbacks, &stream, &w, &h, &channelsInFile, 4));
+        } catch (const AbandonDecode&) {
+            return false;
+        }
+        // A decode that never read the read-once bytes through never checked them.
+        if (!rgba || (readOnce && readOnce->block))
+            return false;
+        scope.keep(rgba.get());  // the result outlives the decode
     }
-    currentDecode = nullptr;
-    if (!pixels)
-        return nullptr;
-    unlink(headerOf(pixels));  // the result outlives the decode
-    width = w;
-    height = h;
-    return pixels;
-}
-
-void releaseStbPixels(uint8_t* pixels)
-{
-    stbi_image_free(pixels);
+    // A decoder's answer with a zero side holds no image, and no writer could store one.
+    if (w <= 0 || h <= 0)
+        return false;
+    std::vector<uint8_t>().swap(file);
+    setFromRgbaBytes(image, rgba.get(), uint64_t(w), uint64_t(h));
+    return true;
 }

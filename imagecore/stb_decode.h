@@ -13,7 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "rgba_image.h"
+#include "stb_allocation.h"
 
 // A piece of the byte stream stb_image reads: part of the file, or bytes read
 // in place of a part of it. Not owned.
@@ -22,18 +26,36 @@ struct ByteRange {
     size_t size;
 };
 
-// The stream stb reads for one file (see input_check_png.h, input_check_bmp.h):
-// pieces of the file, and the replacement bytes some of them point to.
+// Bytes for stb to read once (a PNG's inflated image data, which stb copies
+// into a buffer of its own), in a block of stb's allocator. With
+// checkAdler32, their Adler-32 is summed as stb copies them, so that they are
+// read from memory once, not once for the check and once for the copy.
+struct ReadOnceBytes {
+    struct Free {
+        void operator()(uint8_t* bytes) const { stbAllocationFree(bytes); }
+    };
+    std::unique_ptr<uint8_t, Free> block;
+    size_t size = 0;
+    bool checkAdler32 = false;
+    uint32_t adler32 = 1;  // what they must sum to
+};
+
+// The stream stb reads for one file (see the PNG and BMP formats): pieces of
+// the file, and the replacement bytes some of them point to.
 struct DecoderInput {
     std::vector<ByteRange> pieces;
     std::vector<std::vector<uint8_t>> replacements;
+    ReadOnceBytes readOnce;
 };
 
-// Decodes the concatenation of `pieces` into width * height * 4 bytes (R, G,
-// B, A, top row first), which the caller releases with releaseStbPixels.
-// Returns nullptr when stb refuses the data, runs out of memory, or asks for
-// any byte past the end of the pieces.
-uint8_t* decodeWithStb(const std::vector<ByteRange>& pieces, int& width, int& height);
-
-// Releases what decodeWithStb returned; nullptr is ignored.
-void releaseStbPixels(uint8_t* pixels);
+// Decodes the concatenation of `pieces` into `image` as 8-bit RGBA. `file`,
+// which the pieces may point into, is released once stb is done with it, so
+// that it is not held beside the pixel array; so is `readOnce`, when given
+// (pieces point into it in order, its last byte at the end of one piece), as
+// soon as the stream moves past its last byte. False, with `image` as it
+// was, when stb refuses the data, runs out of memory, asks for any byte past
+// the end of the pieces, or answers with a zero side, and when readOnce's
+// bytes are not all read or do not sum to its Adler-32. May throw
+// std::bad_alloc (the pixel array).
+bool decodeWithStb(const std::vector<ByteRange>& pieces, std::vector<uint8_t>& file, RgbaImage& image,
+                   ReadOnceBytes* readOnce = nullptr);

@@ -1,5 +1,11 @@
 // The one translation unit that holds stb_image's decoders, at their defaults
-// apart from the allocator (see stb_allocation.h).
+// apart from the allocator (see stb_allocation.h), and stbInflateBounded
+// (stb_inflate.h), which needs the zlib decoder's internals.
+//
+// Compiled as C++, not C: decodeWithStb abandons a decode that asks for bytes
+// past the end by throwing from its read callback through stb's frames
+// (stb_decode.cpp), and an exception may only unwind frames compiled with
+// C++'s unwinding rules. StbDecodeScope then frees what the decode allocated.
 #include "stb_allocation.h"
 
 #define STBI_MALLOC(size) stbAllocationMalloc(size)
@@ -7,3 +13,27 @@
 #define STBI_FREE(block) stbAllocationFree(block)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+
+#include <climits>
+
+#include "stb_inflate.h"
+
+bool stbInflateBounded(const uint8_t* in, size_t inSize, bool zlibHeader, uint8_t* out, size_t outSize,
+                       size_t& produced, size_t& consumed)
+{
+    if (outSize > INT_MAX)
+        return false;
+    stbi__zbuf z;
+    z.zbuffer = const_cast<stbi_uc*>(in);  // only read
+    z.zbuffer_end = z.zbuffer + inSize;
+    if (!stbi__do_zlib(&z, reinterpret_cast<char*>(out), int(outSize), 0, zlibHeader))
+        return false;
+    // The decoder reads whole bytes ahead into its bit buffer; those it has not used are not consumed.
+    const size_t readAhead = size_t(z.num_bits) / 8;
+    const size_t taken = size_t(z.zbuffer - z.zbuffer_end + ptrdiff_t(inSize));
+    if (z.num_bits < 0 || readAhead > taken)
+        return false;
+    produced = size_t(z.zout - z.zout_start);
+    consumed = taken - readAhead;
+    return true;
+}

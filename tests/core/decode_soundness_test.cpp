@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rgba_image.h"
+#include "load_image.h"
 #include "stb_decode.h"
 #include "test_support.h"
 
@@ -20,6 +20,7 @@ uint8_t channelOf(uint32_t pixel, int c)
 }
 
 struct Loaded {
+    LoadResult result = LoadResult::cannotOpen;
     bool ok = false;
     RgbaImage image;
 };
@@ -27,9 +28,10 @@ struct Loaded {
 Loaded loadBytes(const TempDir& dir, const Bytes& bytes)
 {
     writeBytes(dir.file("input"), bytes);
-    Loaded result;
-    result.ok = loadImage(result.image, dir.file("input").c_str());
-    return result;
+    Loaded loaded;
+    loaded.result = loadImage(loaded.image, dir.file("input").c_str());
+    loaded.ok = loaded.result == LoadResult::loaded;
+    return loaded;
 }
 
 }  // namespace
@@ -74,7 +76,9 @@ TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
         EXPECT_EQ(trailed.image.pixels, whole.image.pixels) << c.name;
         for (size_t cut = 1; cut < c.file.size(); ++cut) {
             const Loaded part = loadBytes(dir, Bytes(c.file.begin(), c.file.begin() + long(cut)));
-            EXPECT_FALSE(part.ok) << c.name << " cut to " << cut << " of " << c.file.size() << " bytes";
+            // Cut inside its signature, a file is no longer recognised at all.
+            EXPECT_TRUE(part.result == LoadResult::damaged || part.result == LoadResult::notAnImage)
+                << c.name << " cut to " << cut << " of " << c.file.size() << " bytes";
         }
     }
 }
@@ -117,7 +121,7 @@ TEST(LoadImage, PaletteIndicesPastThePaletteAreOpaqueBlack)
     TempDir dir;
     for (const auto& c : cases) {
         const Loaded first = loadBytes(dir, encodeRawPng(4, 1, 2, 3, scanline, c.chunks));
-        EXPECT_EQ(first.ok, c.loads) << c.name;
+        EXPECT_EQ(first.result, c.loads ? LoadResult::loaded : LoadResult::damaged) << c.name;
         if (c.loads) {
             EXPECT_EQ(first.image.pixels, c.pixels) << c.name;
         }
@@ -163,6 +167,150 @@ TEST(LoadImage, BmpPaletteIndicesPastThePaletteAreOpaqueBlack)
     }
 }
 
+// An OS/2 BMP (12-byte header, 3-byte palette entries) of one row of 8
+// pixels: `entries` palette colours (blue, green, red each) and the row's
+// bytes, 4-byte aligned.
+Bytes os2PaletteBmp(int bitsPerPixel, const std::vector<uint32_t>& entries, const Bytes& row)
+{
+    Bytes b = {'B', 'M'};
+    const uint32_t offset = 26 + 3 * uint32_t(entries.size());
+    for (uint32_t v : {offset + uint32_t(row.size()), 0u, offset, 12u})
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    b.insert(b.end(), {8, 0, 1, 0, 1, 0, uint8_t(bitsPerPixel), 0});  // width, height, planes, bits
+    for (uint32_t e : entries)
+        b.insert(b.end(), {channelOf(e, 2), channelOf(e, 1), channelOf(e, 0)});
+    b.insert(b.end(), row.begin(), row.end());
+    return b;
+}
+
+// stb alone took the palette as (offset - 38) / 3 entries: the last four came
+// out black, and a 2-colour file was refused.
+TEST(LoadImage, Os2BmpUsesEveryPaletteEntryTheFileHolds)
+{
+    std::vector<uint32_t> sixteen, all;
+    for (uint32_t i = 0; i < 16; ++i)
+        sixteen.push_back(rgba(16 * i, 255 - 16 * i, 7 * i, 255));
+    for (uint32_t i = 0; i < 256; ++i)
+        all.push_back(rgba(i, 255 - i, (7 * i) & 255, 255));
+    const uint32_t black = rgba(0, 0, 0, 255), red = rgba(200, 0, 0, 255), blue = rgba(0, 0, 200, 255);
+    const struct {
+        int bitsPerPixel;
+        std::vector<uint32_t> entries;
+        Bytes row;
+        std::vector<uint32_t> pixels;
+    } cases[] = {
+        {4, sixteen, {0x0F, 0xED, 0xCB, 0x12},
+         {sixteen[0], sixteen[15], sixteen[14], sixteen[13], sixteen[12], sixteen[11], sixteen[1], sixteen[2]}},
+        {1, {red, blue}, {0xA5, 0, 0, 0}, {blue, red, blue, red, red, blue, red, blue}},
+        {8, all, {0, 255, 254, 253, 252, 1, 2, 3}, {all[0], all[255], all[254], all[253], all[252], all[1], all[2], all[3]}},
+        {4, {red, blue, red}, {0x01, 0x23, 0xF0, 0x21}, {red, blue, red, black, black, red, red, blue}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const Loaded result = loadBytes(dir, os2PaletteBmp(c.bitsPerPixel, c.entries, c.row));
+        ASSERT_EQ(result.result, LoadResult::loaded) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
+        EXPECT_EQ(result.image.pixels, c.pixels) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
+    }
+    const Bytes noPalette = os2PaletteBmp(8, {}, {0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(loadBytes(dir, noPalette).result, LoadResult::damaged);
+    const Bytes file = os2PaletteBmp(4, sixteen, {0x0F, 0xED, 0xCB, 0x12});
+    for (size_t cut = 1; cut < file.size(); ++cut) {
+        // Cut before its header size, a file is no longer a BMP at all.
+        const LoadResult expected = cut <= 14 ? LoadResult::notAnImage : LoadResult::damaged;
+        EXPECT_EQ(loadBytes(dir, Bytes(file.begin(), file.begin() + long(cut))).result, expected) << "cut to " << cut;
+    }
+}
+
+// A GIF of a 4-colour palette whose one image is w x h pixels, its LZW
+// data coding `indices` (which may stop short of w * h): after each clear
+// code, a pixel's root code, then code 6 ("the last pixel twice") when the
+// next two pixels repeat it, or the next pixel's root code; so the codes stay
+// 3 bits. Then the end code unless `endCode` is false, and the block
+// terminator.
+Bytes paletteGif(uint32_t w, uint32_t h, const std::vector<uint32_t>& palette, const Bytes& indices, bool endCode,
+                 bool interlaced = false)
+{
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < indices.size();) {
+        codes.push_back(4);
+        codes.push_back(indices[i]);
+        if (i + 2 < indices.size() && indices[i + 1] == indices[i] && indices[i + 2] == indices[i]) {
+            codes.push_back(6);
+            i += 3;
+        } else if (i + 1 < indices.size()) {
+            codes.push_back(indices[i + 1]);
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+    if (endCode)
+        codes.push_back(5);
+    Bytes lzw;
+    uint32_t bits = 0, count = 0;
+    for (uint32_t code : codes) {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8, bits >>= 8)
+            lzw.push_back(uint8_t(bits));
+    }
+    if (count > 0)
+        lzw.push_back(uint8_t(bits));
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x81, 0, 0};
+    for (uint32_t colour : palette)
+        b.insert(b.end(), {channelOf(colour, 0), channelOf(colour, 1), channelOf(colour, 2)});
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                       uint8_t(interlaced ? 0x40 : 0), 2});
+    for (size_t at = 0; at < lzw.size(); at += 255) {
+        const size_t n = std::min(lzw.size() - at, size_t(255));
+        b.push_back(uint8_t(n));
+        b.insert(b.end(), lzw.begin() + long(at), lzw.begin() + long(at + n));
+    }
+    b.insert(b.end(), {0, 0x3B});
+    return b;
+}
+
+// stb kept the pixels an LZW stream never gave (transparent black on the first
+// frame): a stream that ends early, with its end code or without, loaded.
+TEST(LoadImage, GifImageDataMustGiveEveryPixel)
+{
+    const std::vector<uint32_t> palette = {rgba(200, 0, 0, 255), rgba(0, 200, 0, 255), rgba(0, 0, 200, 255),
+                                           rgba(9, 9, 9, 255)};
+    const uint32_t w = 8, h = 3;
+    const Bytes indices = {0, 0, 0, 1, 2, 3, 3, 3, 3, 1, 1, 1, 2, 0, 2, 2, 2, 2, 0, 1, 1, 1, 3, 3};
+    std::vector<uint32_t> pixels;
+    for (uint8_t i : indices)
+        pixels.push_back(palette[i]);
+    const auto firstOf = [&](size_t n) { return Bytes(indices.begin(), indices.begin() + long(n)); };
+    Bytes longer = indices;
+    longer.insert(longer.end(), {1, 2, 3});
+    const struct {
+        const char* name;
+        Bytes coded;
+        bool endCode;
+        bool loads;
+    } cases[] = {
+        {"every pixel, end code", indices, true, true},
+        {"every pixel, no end code", indices, false, true},
+        {"codes past the last pixel", longer, true, true},
+        {"all but the last pixel, end code", firstOf(23), true, false},
+        {"all but the last pixel, no end code", firstOf(23), false, false},
+        {"the first row", firstOf(8), true, false},
+        {"no pixel", {}, true, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (bool interlaced : {false, true}) {
+            const Loaded result = loadBytes(dir, paletteGif(w, h, palette, c.coded, c.endCode, interlaced));
+            EXPECT_EQ(result.result, c.loads ? LoadResult::loaded : LoadResult::damaged)
+                << c.name << (interlaced ? ", interlaced" : "");
+            if (c.loads && !interlaced) {
+                EXPECT_EQ(result.image.pixels, pixels) << c.name;
+            }
+        }
+    }
+}
+
 struct JpegScan {
     std::vector<uint8_t> componentIds;
     uint8_t spectralStart, spectralEnd;
@@ -182,7 +330,7 @@ Bytes flatJpeg(bool progressive, uint8_t components, const std::vector<JpegScan>
                        components});
     for (uint8_t id = 1; id <= components; ++id)
         b.insert(b.end(), {id, 0x11, uint8_t(id == components ? lastTables >> 4 : 0)});
-    for (uint8_t tableClass : {0x00, 0x10}) {
+    for (uint8_t tableClass : {uint8_t(0x00), uint8_t(0x10)}) {
         b.insert(b.end(), {0xFF, 0xC4, 0, 20, tableClass, 1});
         b.insert(b.end(), 16, 0);
     }
@@ -225,7 +373,7 @@ TEST(LoadImage, JpegScansMustFillEveryComponentFromDefinedTables)
     TempDir dir;
     for (const auto& c : cases) {
         const Loaded result = loadBytes(dir, flatJpeg(c.progressive, c.components, c.scans, c.lastTables));
-        EXPECT_EQ(result.ok, c.loads) << c.name;
+        EXPECT_EQ(result.result, c.loads ? LoadResult::loaded : LoadResult::damaged) << c.name;
         if (c.loads) {
             EXPECT_EQ(result.image.pixels, std::vector<uint32_t>(64, rgba(128, 128, 128, 255))) << c.name;
         }
@@ -262,7 +410,7 @@ TEST(LoadImage, PsdGivesStbsPixelsWhereStbStaysInRange)
                 uint32_t alpha = random() % 4 == 0 ? (random() % 2) * 255 : 1 + random() % 254;
                 p = alpha << 24;
                 for (int c = 0; c < 3; ++c)
-                    p |= (alpha == 0 || alpha == 255 ? random() % 256 : 255 - random() % alpha) << (8 * c);
+                    p |= uint32_t(alpha == 0 || alpha == 255 ? random() % 256 : 255 - random() % alpha) << (8 * c);
             }
             // A fifth channel is data stb never reads.
             Bytes file = encodePsd(w, h, channels > 4 ? 4 : channels, pixels, rle);
@@ -291,6 +439,63 @@ TEST(LoadImage, PsdDarkSemiTransparentChannelsAreZero)
     EXPECT_EQ(result.image.pixels, (std::vector<uint32_t>{rgba(0, 0, 0, 128), rgba(0, 35, 255, 64)}));
 }
 
+// A 16-bit RGB PSD from three planes of samples, each row packed with
+// PackBits: a repeat run where the row's bytes are all one value, else one
+// literal run.
+Bytes psd16(uint32_t w, uint32_t h, const std::vector<std::vector<uint16_t>>& planes)
+{
+    Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    for (uint32_t v : {h, w})
+        for (int i = 3; i >= 0; --i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    b.insert(b.end(), {0, 16, 0, 3});
+    b.insert(b.end(), 12, 0);  // empty mode data, resources, layers
+    b.insert(b.end(), {0, 1});
+    std::vector<Bytes> rows;
+    for (const std::vector<uint16_t>& plane : planes)
+        for (uint32_t y = 0; y < h; ++y) {
+            Bytes raw;
+            for (uint32_t x = 0; x < w; ++x) {
+                raw.push_back(uint8_t(plane[y * w + x] >> 8));
+                raw.push_back(uint8_t(plane[y * w + x]));
+            }
+            const bool flat = std::all_of(raw.begin(), raw.end(), [&](uint8_t v) { return v == raw[0]; });
+            Bytes packed(1, uint8_t(flat ? 257 - raw.size() : raw.size() - 1));
+            packed.insert(packed.end(), raw.begin(), flat ? raw.begin() + 1 : raw.end());
+            rows.push_back(packed);
+        }
+    for (const Bytes& row : rows)
+        b.insert(b.end(), {0, uint8_t(row.size())});
+    for (const Bytes& row : rows)
+        b.insert(b.end(), row.begin(), row.end());
+    return b;
+}
+
+// stb unpacks 16-bit PackBits data as 8-bit samples and never reads its second
+// half: row 0 came out (16, 16, 64), (0, 1, 0), ... and a cut file loaded.
+TEST(LoadImage, Psd16BitRleGivesTheHighByteOfEverySample)
+{
+    const uint32_t w = 4, h = 2;
+    std::vector<std::vector<uint16_t>> planes(3, std::vector<uint16_t>(w * h));
+    std::vector<uint32_t> expected(w * h);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        planes[0][i] = uint16_t(0x1000 * (i + 1) + i);
+        planes[1][i] = uint16_t(0x4040 + 0x0101 * i);
+        planes[2][i] = 0xF0F0;
+        expected[i] = rgba(planes[0][i] >> 8, planes[1][i] >> 8, 0xF0, 255);
+    }
+    const Bytes file = psd16(w, h, planes);
+    TempDir dir;
+    const Loaded result = loadBytes(dir, file);
+    ASSERT_EQ(result.result, LoadResult::loaded);
+    EXPECT_EQ(result.image.pixels, expected);
+    for (size_t cut = 1; cut < file.size(); ++cut) {
+        // Cut inside its signature, a file is no longer recognised at all.
+        const LoadResult refused = cut < 4 ? LoadResult::notAnImage : LoadResult::damaged;
+        EXPECT_EQ(loadBytes(dir, Bytes(file.begin(), file.begin() + long(cut))).result, refused) << "cut to " << cut;
+    }
+}
+
 // The pieces are one stream wherever they are cut, including inside stb's
 // 128-byte read-ahead and inside a read of its own.
 TEST(DecodeWithStb, PiecesReadAsOneStreamWhereverTheyAreCut)
@@ -301,16 +506,13 @@ TEST(DecodeWithStb, PiecesReadAsOneStreamWhereverTheyAreCut)
             std::vector<ByteRange> pieces;
             for (size_t at = 0; at < file.size(); at += pieceSize)
                 pieces.push_back({file.data() + at, std::min(pieceSize, file.size() - at)});
-            int w = 0, h = 0;
-            uint8_t* rgbaBytes = decodeWithStb(pieces, w, h);
-            ASSERT_NE(rgbaBytes, nullptr) << pieceSize;
-            EXPECT_EQ(w, 40);
-            EXPECT_EQ(h, 9);
-            std::vector<uint32_t> decoded(size_t(w) * size_t(h));
-            for (size_t i = 0; i < decoded.size(); ++i)
-                decoded[i] = rgba(rgbaBytes[4 * i], rgbaBytes[4 * i + 1], rgbaBytes[4 * i + 2], rgbaBytes[4 * i + 3]);
-            releaseStbPixels(rgbaBytes);
-            EXPECT_EQ(decoded, pixels) << pieceSize;
+            std::vector<uint8_t> released = file;
+            RgbaImage decoded;
+            ASSERT_TRUE(decodeWithStb(pieces, released, decoded)) << pieceSize;
+            EXPECT_EQ(decoded.width, 40u);
+            EXPECT_EQ(decoded.height, 9u);
+            EXPECT_EQ(decoded.pixels, pixels) << pieceSize;
+            EXPECT_TRUE(released.empty()) << pieceSize;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <miniz.h>
 
+#include "load_image.h"
 #include "memory_budget.h"
 #include "test_support.h"
 
@@ -15,12 +16,12 @@ namespace {
 // `png` with IHDR's sides replaced (and its CRC made right again).
 Bytes declaring(Bytes png, uint32_t width, uint32_t height)
 {
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         png[16 + i] = uint8_t(width >> (24 - 8 * i));
         png[20 + i] = uint8_t(height >> (24 - 8 * i));
     }
     uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, &png[12], 17));
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         png[29 + i] = uint8_t(crc >> (24 - 8 * i));
     return png;
 }
@@ -30,14 +31,28 @@ uint64_t withSlack(uint64_t bytes)
     return bytes + bytes / 8;
 }
 
+OpenedImage opened(const Bytes& file)
+{
+    OpenedImage image;
+    image.file = file;
+    EXPECT_EQ(openImageInMemory(LoadOptions(), image), LoadResult::loaded);
+    return image;
+}
+
 }  // namespace
 
 TEST(LoadPeakBytes, FromTheDeclaredSidesOfEachFormat)
 {
     const Bytes png8 = declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), 3000, 2000);
     const Bytes png16 = declaring(encodeRawPng(1, 1, 16, 6, Bytes(8, 7)), 3000, 2000);
-    const Bytes qoi = encodeQoi(3000, 2000, 4, 0, {1, 2, 3, 4});
+    const Bytes qoi = encodeQoiOfOneColour(3000, 2000, rgba(1, 2, 3, 4));
     const Bytes jpeg = encodeJpeg(30, 20, Bytes(30 * 20 * 3, 99));
+    // Rows stored from the top: stb's header reader answers the height negative.
+    Bytes topDownBmp = encodeBmp(4, 1, std::vector<uint32_t>(4, rgba(1, 2, 3, 255)));
+    for (size_t i = 0; i < 4; ++i) {
+        topDownBmp[18 + i] = uint8_t(uint32_t(3000) >> (8 * i));
+        topDownBmp[22 + i] = uint8_t(uint32_t(-2000) >> (8 * i));
+    }
     const uint64_t pixels = 3000 * 2000;
     const struct {
         const char* what;
@@ -47,32 +62,33 @@ TEST(LoadPeakBytes, FromTheDeclaredSidesOfEachFormat)
         {"8-bit PNG: its scanlines and the RGBA result", png8, withSlack(png8.size() + 8 * pixels)},
         {"16-bit PNG: twice as wide, then reduced", png16, withSlack(png16.size() + 20 * pixels)},
         {"JPEG", jpeg, withSlack(jpeg.size() + 14 * 30 * 20)},
+        {"top-down BMP", topDownBmp, withSlack(topDownBmp.size() + 12 * pixels)},
         {"QOI, in the QOI build", qoi, withSlack(qoi.size() + 8 * pixels)},
         {"PNG beyond stb's own 2^30-byte limit: the decoder refuses it unallocated",
          declaring(png8, 100000, 100000), 0},
         {"PNG with a side beyond 2^24", declaring(png8, 1u << 25, 1), 0},
-        {"QOI at the reader's 400-million-pixel limit", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4}), 0},
-        {"no header at all", Bytes{'n', 'o', 't', 'e', 's'}, 0},
+        {"QOI at the reader's 400-million-pixel limit", encodeQoiOfOneColour(20000, 20000, rgba(1, 2, 3, 4)), 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(loadPeakBytes(c.file.data(), c.file.size(), LoadOptions()), c.expected) << c.what;
+        EXPECT_EQ(loadPeakBytes(opened(c.file), 0), c.expected) << c.what;
 }
 
 TEST(LoadPeakBytes, TheCallersWorkCountsWhenItIsLarger)
 {
-    const Bytes png = declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), 300, 200);
-    LoadOptions options;
-    uint64_t seenWidth = 0, seenHeight = 0;
-    options.peakWorkBytes = [&](uint64_t width, uint64_t height) {
-        seenWidth = width;
-        seenHeight = height;
-        return width * height * 40;
-    };
-    EXPECT_EQ(loadPeakBytes(png.data(), png.size(), options), withSlack(300 * 200 * 40));
-    EXPECT_EQ(seenWidth, 300u);
-    EXPECT_EQ(seenHeight, 200u);
-    options.peakWorkBytes = [](uint64_t, uint64_t) { return uint64_t(1); };
-    EXPECT_EQ(loadPeakBytes(png.data(), png.size(), options), withSlack(png.size() + 8 * 300 * 200));
+    const OpenedImage png = opened(declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), 300, 200));
+    EXPECT_EQ(png.width, 300u);
+    EXPECT_EQ(png.height, 200u);
+    EXPECT_EQ(loadPeakBytes(png, 300 * 200 * 40), withSlack(300 * 200 * 40));
+    EXPECT_EQ(loadPeakBytes(png, 1), withSlack(png.file.size() + 8 * 300 * 200));
+}
+
+// A header that declares nothing the decoder would allocate for asks nothing,
+// whatever the caller's work.
+TEST(LoadPeakBytes, NothingDeclaredNothingNeeded)
+{
+    const OpenedImage huge = opened(declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), 100000, 100000));
+    EXPECT_EQ(huge.width, 0u);
+    EXPECT_EQ(loadPeakBytes(huge, UINT64_MAX / 2), 0u);
 }
 
 // In a child, so the limit binds nothing else: what the address-space limit

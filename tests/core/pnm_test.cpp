@@ -1,9 +1,9 @@
 // Binary PNM files, whose header the core reads itself before stb_image does
-// (see input_check_pnm.h): 16-bit files load at their high byte, files that would
+// (see formats/pnm.cpp): 16-bit files load at their high byte, files that would
 // make the decoder overflow or read short are refused.
 #include <gtest/gtest.h>
 
-#include "rgba_image.h"
+#include "load_image.h"
 #include "test_support.h"
 
 namespace {
@@ -35,7 +35,7 @@ TEST(LoadPnm, SixteenBitSamplesLoadAtTheirHighByteWithOpaqueAlpha)
     for (const Case& c : cases) {
         writeBytes(dir.file("image"), c.file);
         RgbaImage image;
-        ASSERT_TRUE(loadImage(image, dir.file("image").c_str())) << c.name;
+        ASSERT_EQ(loadImage(image, dir.file("image").c_str()), LoadResult::loaded) << c.name;
         EXPECT_EQ(image.width * image.height, c.expected.size()) << c.name;
         EXPECT_EQ(image.pixels, c.expected) << c.name;
     }
@@ -57,7 +57,7 @@ TEST(LoadPnm, RefusesHeadersTheDecoderMisreadsAndShortData)
     for (const char* text : cases) {
         writeBytes(dir.file("image"), bytesOf(text));
         RgbaImage image;
-        EXPECT_FALSE(loadImage(image, dir.file("image").c_str())) << text;
+        EXPECT_EQ(loadImage(image, dir.file("image").c_str()), LoadResult::damaged) << text;
         EXPECT_TRUE(image.pixels.empty()) << text;
     }
 }

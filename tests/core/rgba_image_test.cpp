@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "image_of.h"
+#include "load_image.h"
 #include "rgba_image.h"
 #include "test_support.h"
 
@@ -15,7 +16,7 @@ namespace {
 RgbaImage loaded(const std::string& path)
 {
     RgbaImage image;
-    EXPECT_TRUE(loadImage(image, path.c_str())) << path;
+    EXPECT_EQ(loadImage(image, path.c_str()), LoadResult::loaded) << path;
     return image;
 }
 
@@ -143,6 +144,7 @@ TEST(LoadImage, FailureLeavesTheImageAsItWas)
     struct Case {
         const char* name;
         Bytes bytes;
+        LoadResult result;
     };
     Bytes badMagic = encodeQoi(1, 1, 4, 0, {1, 2, 3, 4});
     badMagic[0] = 'x';
@@ -151,30 +153,30 @@ TEST(LoadImage, FailureLeavesTheImageAsItWas)
     Bytes truncated = encodePng(4, 4, std::vector<uint32_t>(16, rgba(1, 2, 3, 4)));
     truncated.resize(truncated.size() - 15);
     const Case cases[] = {
-        {"empty", {}},
-        {"random bytes", {0x13, 0x37, 0xC0, 0xDE, 0x00, 0xFF, 0x42, 0x42}},
-        {"qoi wrong magic", badMagic},
-        {"qoi zero width", encodeQoi(0, 1, 4, 0, {})},
-        {"qoi zero height", encodeQoi(1, 0, 4, 0, {})},
-        {"qoi two channels", encodeQoi(1, 1, 2, 0, {1, 2, 3, 4})},
-        {"qoi five channels", encodeQoi(1, 1, 5, 0, {1, 2, 3, 4})},
-        {"qoi colour space 2", encodeQoi(1, 1, 4, 2, {1, 2, 3, 4})},
-        {"qoi too many pixels", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4})},
-        {"png with a flipped bit", flippedBit},
-        {"truncated png", truncated},
+        {"empty", {}, LoadResult::notAnImage},
+        {"random bytes", {0x13, 0x37, 0xC0, 0xDE, 0x00, 0xFF, 0x42, 0x42}, LoadResult::notAnImage},
+        {"qoi wrong magic", badMagic, LoadResult::notAnImage},
+        {"qoi zero width", encodeQoi(0, 1, 4, 0, {}), LoadResult::damaged},
+        {"qoi zero height", encodeQoi(1, 0, 4, 0, {}), LoadResult::damaged},
+        {"qoi two channels", encodeQoi(1, 1, 2, 0, {1, 2, 3, 4}), LoadResult::damaged},
+        {"qoi five channels", encodeQoi(1, 1, 5, 0, {1, 2, 3, 4}), LoadResult::damaged},
+        {"qoi colour space 2", encodeQoi(1, 1, 4, 2, {1, 2, 3, 4}), LoadResult::damaged},
+        {"qoi too many pixels", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4}), LoadResult::damaged},
+        {"png with a flipped bit", flippedBit, LoadResult::damaged},
+        {"truncated png", truncated, LoadResult::damaged},
     };
     TempDir dir;
     for (const Case& c : cases) {
         const std::string path = dir.file("bad");
         writeBytes(path, c.bytes);
         RgbaImage image = imageOf(1, 1, {rgba(5, 6, 7, 8)});
-        EXPECT_FALSE(loadImage(image, path.c_str())) << c.name;
+        EXPECT_EQ(loadImage(image, path.c_str()), c.result) << c.name;
         EXPECT_EQ(image.width, 1u) << c.name;
         EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(5, 6, 7, 8)})) << c.name;
     }
     RgbaImage empty;
-    EXPECT_FALSE(loadImage(empty, dir.file("missing.png").c_str()));
-    EXPECT_FALSE(loadImage(empty, dir.path.c_str()));
+    EXPECT_EQ(loadImage(empty, dir.file("missing.png").c_str()), LoadResult::cannotOpen);
+    EXPECT_EQ(loadImage(empty, dir.path.c_str()), LoadResult::cannotOpen);
     EXPECT_EQ(empty.width, 0u);
     EXPECT_TRUE(empty.pixels.empty());
 }

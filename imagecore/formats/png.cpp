@@ -1,0 +1,401 @@
+// PNG: stb_image decodes it, from a stream that keeps its palette reads within
+// what the file wrote and holds its image data already inflated, and checked.
+//
+// stb_image ignores chunk CRCs, so a flipped bit would decode to damaged
+// pixels that edgefill would then write over the original: such a file is
+// refused.
+//
+// stb keeps a palette in a stack array that only the PLTE chunk fills, so a
+// pixel index past the palette's last entry would read memory nobody wrote;
+// and an empty IDAT chunk before any image data makes it copy zero bytes to a
+// null pointer. The stream stb reads has neither.
+//
+// stb inflates the IDAT data into a buffer that grows for as long as the data
+// goes on, so a 2 MB file declaring 1 x 1 pixels takes 2000 MiB, and it never
+// checks the zlib stream's Adler-32, so data with a flipped bit (and chunk
+// CRCs made to match) decodes to other pixels. Here stb's own inflater (the
+// fastest at hand, stb_inflate.h) writes into a buffer of exactly the bytes
+// the header's rows need, which it may not grow, so a stream that gives more
+// is refused as soon as it does. stb is then handed the result as stored
+// deflate blocks, which it copies instead of inflating (the inflate is
+// replaced, not repeated), and the Adler-32 is checked as it copies them
+// (stb_decode.h). That buffer grows with the declared sides, so it is built
+// only once the budget allowed them.
+#include <climits>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <miniz.h>
+
+#include "byte_cursor.h"
+#include "image_format.h"
+#include "stb_allocation.h"
+#include "stb_inflate.h"
+
+namespace {
+
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+const size_t kChunkFrameBytes = 12;           // length, type and CRC
+const uint32_t kMaxChunkLength = 0x7FFFFFFFu;  // PNG's own limit, 2^31 - 1
+const uint8_t kPaletteColourType = 3;
+const uint32_t kMaxPaletteEntries = 256;
+// Peak bytes per pixel of a decode: inflated scanlines and the RGBA result
+// (8-bit), or 16-bit scanlines and result, then 8-bit.
+const uint64_t kBytesPerPixel8 = 8;
+const uint64_t kBytesPerPixel16 = 20;
+const size_t kStoredBlockBytes = 65535;  // the most one stored deflate block holds
+const size_t kStoredBlockHeaderBytes = 5;
+const size_t kZlibHeaderBytes = 2;
+const size_t kAdlerBytes = 4;
+// No deflate stream gives more than 1032 bytes a byte: a match of 258 bytes
+// costs at least two bits.
+const uint64_t kMaxInflateRatio = 1032;
+
+// One chunk: the cursor stands at its length field, which is all there.
+struct Chunk {
+    uint32_t length;
+    const uint8_t* type;
+    const uint8_t* body;
+    bool is(const char* name) const { return memcmp(type, name, 4) == 0; }
+};
+
+// Reads the chunk at the cursor and moves past it; false, cursor unmoved, when
+// fewer than its bytes are left.
+bool nextChunk(ByteCursor& in, Chunk& chunk)
+{
+    if (in.left() < kChunkFrameBytes)
+        return false;
+    ByteCursor at = in;
+    chunk.length = at.u32be();
+    if (at.left() - 8 < chunk.length)
+        return false;
+    chunk.type = at.here();
+    chunk.body = chunk.type + 4;
+    at.skip(8 + uint64_t(chunk.length));
+    in = at;
+    return true;
+}
+
+bool isPng(const uint8_t* data, size_t size)
+{
+    return startsWith(data, size, reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+}
+
+// An acTL chunk before the first IDAT makes an APNG, whatever frame count it declares.
+bool isApng(const uint8_t* data, size_t size)
+{
+    ByteCursor in(data, size, sizeof kSignature);
+    while (in.left() >= 8) {
+        const uint8_t* type = in.here() + 4;
+        if (memcmp(type, "acTL", 4) == 0)
+            return true;
+        if (memcmp(type, "IDAT", 4) == 0)
+            return false;
+        Chunk chunk;
+        if (!nextChunk(in, chunk))
+            return false;
+    }
+    return false;
+}
+
+void putBigEndian32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// True when every chunk after the signature, up to and including IEND (or to
+// the end of the data), is complete and its CRC matches; bytes after IEND are
+// not examined. And, for a palette image, no tRNS chunk holds more entries
+// than the palette before it: stb refuses that file, and must not be made to
+// accept it by the longer palette of the stream below.
+bool pngSound(const uint8_t* data, size_t size)
+{
+    ByteCursor in(data, size, sizeof kSignature);
+    bool paletteImage = false;
+    uint32_t paletteEntries = 0;
+    while (!in.atEnd()) {
+        Chunk chunk;
+        if (!nextChunk(in, chunk) || chunk.length > kMaxChunkLength)
+            return false;
+        const uint32_t stored = bigEndian32At(chunk.body, chunk.length + 4, chunk.length);
+        if (mz_crc32(MZ_CRC32_INIT, chunk.type, chunk.length + 4) != stored)
+            return false;
+        if (chunk.is("IHDR") && chunk.length >= 10)
+            paletteImage = chunk.body[9] == kPaletteColourType;
+        else if (chunk.is("PLTE"))
+            paletteEntries = chunk.length / 3;
+        else if (chunk.is("tRNS") && paletteImage && chunk.length > paletteEntries)
+            return false;
+        else if (chunk.is("IEND"))
+            return true;
+    }
+    return true;
+}
+
+bool declarePng(const uint8_t* data, size_t size, DeclaredImage& declared)
+{
+    const bool sixteenBit = size > 24 && data[24] == 16;
+    return declareByStb(data, size, sixteenBit ? kBytesPerPixel16 : kBytesPerPixel8, 1, declared);
+}
+
+// A PLTE chunk of 256 entries: `entries` from the file, then kMissingPaletteEntry.
+std::vector<uint8_t> paddedPaletteChunk(const uint8_t* entries, uint32_t entryBytes)
+{
+    std::vector<uint8_t> chunk(kChunkFrameBytes + 3 * kMaxPaletteEntries, 0);
+    putBigEndian32(chunk.data(), 3 * kMaxPaletteEntries);
+    memcpy(chunk.data() + 4, "PLTE", 4);
+    memcpy(chunk.data() + 8, entries, entryBytes);
+    for (uint32_t i = entryBytes / 3; i < kMaxPaletteEntries; ++i)
+        for (uint32_t c = 0; c < 3; ++c)
+            chunk[8 + 3 * i + c] = uint8_t(kMissingPaletteEntry >> (8 * c));
+    putBigEndian32(chunk.data() + 8 + 3 * kMaxPaletteEntries,
+                   uint32_t(mz_crc32(MZ_CRC32_INIT, chunk.data() + 4, 4 + 3 * kMaxPaletteEntries)));
+    return chunk;
+}
+
+struct PngHeader {
+    uint64_t width = 0, height = 0;
+    unsigned depth = 0, colourType = 0, interlace = 0;
+};
+
+unsigned channelsOf(unsigned colourType)
+{
+    static const unsigned channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    return colourType < 7 ? channels[colourType] : 0;
+}
+
+// The IHDR chunk as stb takes it; false for every one it refuses.
+bool readHeader(const Chunk& chunk, PngHeader& header)
+{
+    if (chunk.length != 13)
+        return false;
+    ByteCursor in(chunk.body, chunk.length);
+    header.width = in.u32be();
+    header.height = in.u32be();
+    header.depth = in.u8();
+    header.colourType = in.u8();
+    const unsigned compression = in.u8(), filter = in.u8();
+    header.interlace = in.u8();
+    const unsigned depth = header.depth, colour = header.colourType;
+    const uint64_t w = header.width, h = header.height;
+    if (w == 0 || h == 0 || w > kMaxLoadSide || h > kMaxLoadSide || channelsOf(colour) == 0 ||
+        (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) || (colour == 3 && depth == 16) ||
+        compression != 0 || filter != 0 || header.interlace > 1)
+        return false;
+    // stb's own limits: the unpacked samples below 2^30 bytes, the RGBA result below 2^31.
+    const uint64_t samples = colour == kPaletteColourType ? 4 : channelsOf(colour);
+    return (uint64_t(1) << 30) / w / samples >= h && w * h <= uint64_t(INT_MAX) / 4;
+}
+
+uint64_t rowBytes(const PngHeader& header, uint64_t columns)
+{
+    return 1 + (columns * channelsOf(header.colourType) * header.depth + 7) / 8;
+}
+
+// Each row's filter byte and bytes, for each pass of the Adam7 interlace.
+uint64_t rawBytes(const PngHeader& header)
+{
+    if (!header.interlace)
+        return header.height * rowBytes(header, header.width);
+    static const uint64_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const uint64_t dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t columns = (header.width + dx[pass] - 1 - x0[pass]) / dx[pass];
+        const uint64_t rows = (header.height + dy[pass] - 1 - y0[pass]) / dy[pass];
+        if (columns && rows)
+            total += rows * rowBytes(header, columns);
+    }
+    return total;
+}
+
+uint64_t storedBlocks(uint64_t rawSize)
+{
+    return (rawSize + kStoredBlockBytes - 1) / kStoredBlockBytes;
+}
+
+uint64_t storedStreamBytes(uint64_t rawSize, bool zlib)
+{
+    return (zlib ? kZlibHeaderBytes + kAdlerBytes : 0) + storedBlocks(rawSize) * kStoredBlockHeaderBytes + rawSize;
+}
+
+// A PNG's image data, inflated.
+struct PngImageData {
+    // Each row's filter byte and bytes, pass after pass when interlaced, with
+    // the Adler-32 the file's stream carries for them.
+    ReadOnceBytes rows;
+    bool zlib = true;  // false after a CgBI chunk: Apple's raw deflate data, no Adler-32
+};
+
+// Inflates the IDAT chunks before IEND as one stream into `image`. True when
+// the stream ends, is followed by its Adler-32 (which stb checks as it reads
+// the rows, stb_decode.h), and gives exactly the bytes the IHDR declares: each row's filter byte and its bytes, for each of the seven
+// passes of an interlaced image. Also false, before allocating anything, for
+// every file stb refuses before it would inflate (a first chunk other than
+// IHDR, a header stb does not take, a palette image without PLTE before its
+// data, an unknown critical chunk), and when the data cannot inflate to that
+// size. Throws std::bad_alloc when the rows cannot be allocated.
+bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
+{
+    PngHeader header;
+    bool haveHeader = false, palette = false, iphone = false;
+    std::vector<ByteRange> idat;
+    uint64_t idatBytes = 0;
+    ByteCursor in(data, size, sizeof kSignature);
+    for (Chunk chunk; nextChunk(in, chunk) && !chunk.is("IEND");) {
+        if (chunk.is("CgBI")) {
+            iphone = true;
+        } else if (!haveHeader) {
+            if (!chunk.is("IHDR") || !readHeader(chunk, header))
+                return false;
+            haveHeader = true;
+        } else if (chunk.is("PLTE")) {
+            if (chunk.length > 3 * kMaxPaletteEntries || chunk.length % 3 != 0)
+                return false;
+            palette = chunk.length > 0;  // stb keeps the last one
+        } else if (chunk.is("IDAT")) {
+            if (header.colourType == kPaletteColourType && !palette)
+                return false;
+            if (chunk.length > 0)
+                idat.push_back({chunk.body, chunk.length});
+            idatBytes += chunk.length;
+        } else if ((chunk.type[0] & 0x20) == 0) {
+            return false;  // a critical chunk: a second IHDR, or one stb does not know
+        }
+    }
+    if (!haveHeader)
+        return false;
+    const uint64_t raw = rawBytes(header);
+    image.zlib = !iphone;
+    if (idat.empty() || raw > kMaxInflateRatio * idatBytes || storedStreamBytes(raw, image.zlib) > kMaxChunkLength)
+        return false;
+
+    // The chunks' data as one stream; most files have it in one chunk already.
+    std::vector<uint8_t> joined;
+    const uint8_t* stream = idat[0].data;
+    size_t streamBytes = idat[0].size;
+    if (idat.size() > 1) {
+        joined.reserve(size_t(idatBytes));
+        for (const ByteRange& range : idat)
+            joined.insert(joined.end(), range.data, range.data + range.size);
+        stream = joined.data();
+        streamBytes = joined.size();
+    }
+    // The inflater stops, refusing, at the first byte past the rows.
+    ReadOnceBytes rows;
+    rows.size = size_t(raw);
+    rows.block.reset(static_cast<uint8_t*>(stbAllocationMalloc(rows.size)));
+    if (!rows.block)
+        throw std::bad_alloc();
+    size_t produced = 0, consumed = 0;
+    if (!stbInflateBounded(stream, streamBytes, image.zlib, rows.block.get(), rows.size, produced, consumed) ||
+        produced != raw)
+        return false;
+    if (image.zlib) {
+        if (streamBytes - consumed < kAdlerBytes)
+            return false;
+        rows.checkAdler32 = true;
+        rows.adler32 = bigEndian32At(stream, streamBytes, consumed);
+    }
+    image.rows = std::move(rows);
+    return true;
+}
+
+// Appends to `pieces` one IDAT chunk that holds image.rows as stored deflate
+// blocks, in a zlib stream unless image.zlib is false, with pieces pointing
+// into image.rows' block and into `framing` (the chunk's own bytes), which
+// must both outlive them. Its CRC is 0: stb skips chunk CRCs.
+void appendStoredIdatChunk(const PngImageData& image, std::vector<uint8_t>& framing, std::vector<ByteRange>& pieces)
+{
+    const bool zlib = image.zlib;
+    const uint8_t* rows = image.rows.block.get();
+    const size_t raw = image.rows.size;
+    const size_t blocks = size_t(storedBlocks(raw));
+    const size_t headBytes = 8 + (zlib ? kZlibHeaderBytes : 0);
+    framing.assign(headBytes + blocks * kStoredBlockHeaderBytes + (zlib ? kAdlerBytes : 0) + 4, 0);
+    uint8_t* p = framing.data();
+    putBigEndian32(p, uint32_t(storedStreamBytes(raw, zlib)));
+    memcpy(p + 4, "IDAT", 4);
+    if (zlib) {
+        p[8] = 0x78;  // deflate, 32 KiB window; 0x7801 is a multiple of 31
+        p[9] = 0x01;
+    }
+    pieces.push_back({p, headBytes});
+    p += headBytes;
+    for (size_t block = 0; block < blocks; ++block, p += kStoredBlockHeaderBytes) {
+        const size_t start = block * kStoredBlockBytes;
+        const size_t length = raw - start < kStoredBlockBytes ? raw - start : kStoredBlockBytes;
+        p[0] = uint8_t(block + 1 == blocks ? 1 : 0);  // final bit, type 0 (stored)
+        p[1] = uint8_t(length);
+        p[2] = uint8_t(length >> 8);
+        p[3] = uint8_t(~length);
+        p[4] = uint8_t(~length >> 8);
+        pieces.push_back({p, kStoredBlockHeaderBytes});
+        pieces.push_back({rows + start, length});
+    }
+    if (zlib) {
+        putBigEndian32(p, image.rows.adler32);
+        pieces.push_back({p, kAdlerBytes});
+        p += kAdlerBytes;
+    }
+    pieces.push_back({p, 4});  // the CRC
+}
+
+// The file's bytes, except that every PLTE chunk of a palette image is read as
+// 256 entries, the ones past the file's own being kMissingPaletteEntry, and
+// that the IDAT chunks are read as one, at the first with data, holding the
+// image data inflated by inflatePngImageData as stored blocks (in
+// input.readOnce). Pixels of a file whose indices all lie within its palette
+// are unchanged. False when inflatePngImageData is.
+bool pngStream(const uint8_t* data, size_t size, DecoderInput& input)
+{
+    input.pieces.clear();
+    input.replacements.clear();
+    PngImageData image;
+    if (!inflatePngImageData(data, size, image))
+        return false;
+    ByteCursor in(data, size, sizeof kSignature);
+    size_t pieceStart = 0;
+    bool paletteImage = false, anyImageData = false;
+    // Ends the current piece before the chunk that starts at `chunkStart`; the next starts after it.
+    auto leaveOut = [&](size_t chunkStart) {
+        input.pieces.push_back({data + pieceStart, chunkStart - pieceStart});
+        pieceStart = in.pos;
+    };
+    for (;;) {
+        const size_t chunkStart = in.pos;
+        Chunk chunk;
+        if (!nextChunk(in, chunk))
+            break;
+        if (chunk.is("IHDR") && chunk.length >= 10) {
+            paletteImage = chunk.body[9] == kPaletteColourType;
+        } else if (chunk.is("PLTE")) {
+            // A palette stb refuses anyway (empty, too long, not whole entries) is left to it.
+            if (paletteImage && chunk.length > 0 && chunk.length % 3 == 0 && chunk.length / 3 < kMaxPaletteEntries) {
+                leaveOut(chunkStart);
+                input.replacements.push_back(paddedPaletteChunk(chunk.body, chunk.length));
+                const std::vector<uint8_t>& padded = input.replacements.back();
+                input.pieces.push_back({padded.data(), padded.size()});
+            }
+        } else if (chunk.is("IDAT")) {
+            // Every IDAT chunk is left out; the first with data is replaced by the inflated data.
+            leaveOut(chunkStart);
+            if (chunk.length > 0 && !anyImageData) {
+                input.replacements.emplace_back();
+                appendStoredIdatChunk(image, input.replacements.back(), input.pieces);
+                input.readOnce = std::move(image.rows);
+            }
+            anyImageData |= chunk.length > 0;
+        } else if (chunk.is("IEND")) {
+            break;
+        }
+    }
+    input.pieces.push_back({data + pieceStart, size - pieceStart});
+    return true;
+}
+
+}  // namespace
+
+extern const ImageFormat kPngFormat = {"PNG", isPng, isApng, pngSound, declarePng, nullptr, pngStream, nullptr};

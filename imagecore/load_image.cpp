@@ -1,0 +1,117 @@
+#include "load_image.h"
+
+#include <algorithm>
+#include <new>
+
+#include "format_table.h"
+#include "image_format.h"
+#include "memory_budget.h"
+#include "platform.h"
+
+namespace {
+
+// The heap keeps freed blocks below its mmap threshold (up to 32 MiB) for
+// reuse, so the address space in use runs somewhat above the live bytes: an
+// eighth on top of the estimate covers what was measured.
+const uint64_t kHeapSlackDivisor = 8;
+
+// readWholeFile takes a plain function as its prefix check; the check notes
+// here whether it refused, so that a file of no known format can be told from
+// one that could not be read.
+thread_local bool prefixRefused = false;
+
+bool prefixHasSignature(const uint8_t* data, size_t size)
+{
+    prefixRefused = findImageFormat(data, size) == nullptr;
+    return !prefixRefused;
+}
+
+// The decode phase of a row (image_format.h); may throw std::bad_alloc.
+bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage& image)
+{
+    const uint8_t* data = file.data();
+    const size_t size = file.size();
+    if (format.checkImageData && !format.checkImageData(data, size))
+        return false;
+    if (format.decode)
+        return format.decode(file, image);
+    DecoderInput input;
+    if (!format.stbStream)
+        input.pieces = {{data, size}};
+    else if (!format.stbStream(data, size, input))
+        return false;
+    return decodeWithStb(input.pieces, file, image, &input.readOnce);
+}
+
+}  // namespace
+
+LoadResult openImage(const char* path, const LoadOptions& options, OpenedImage& opened)
+{
+    prefixRefused = false;
+    try {
+        if (!readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixHasSignature))
+            return prefixRefused ? LoadResult::notAnImage : LoadResult::cannotOpen;
+    } catch (const std::bad_alloc&) {
+        return LoadResult::outOfMemory;
+    }
+    return openImageInMemory(options, opened);
+}
+
+LoadResult openImageInMemory(const LoadOptions& options, OpenedImage& opened)
+{
+    const uint8_t* data = opened.file.data();
+    const size_t size = opened.file.size();
+    opened.format = size == 0 ? nullptr : findImageFormat(data, size);
+    opened.width = opened.height = opened.decodePeakBytes = 0;
+    if (!opened.format)
+        return LoadResult::notAnImage;
+    const ImageFormat& format = *opened.format;
+    if (options.refuseAnimation && format.animated && format.animated(data, size))
+        return LoadResult::animated;
+    // The header reader and the decoder only ever see a file its checks passed.
+    if (format.check && !format.check(data, size))
+        return LoadResult::damaged;
+    DeclaredImage declared;
+    if (format.declare(data, size, declared)) {
+        opened.width = declared.width;
+        opened.height = declared.height;
+        // Declared images have fewer than 2^31 pixels (PNM: sides of at most
+        // 2^24), so the product stays in range.
+        opened.decodePeakBytes = uint64_t(size) + declared.decodeBytesPerPixel * declared.width * declared.height;
+    }
+    return LoadResult::loaded;
+}
+
+uint64_t loadPeakBytes(const OpenedImage& opened, uint64_t workBytes)
+{
+    if (opened.decodePeakBytes == 0)
+        return 0;
+    const uint64_t peak = std::max(opened.decodePeakBytes, workBytes);
+    return peak + peak / kHeapSlackDivisor;
+}
+
+LoadResult decodeImage(OpenedImage& opened, RgbaImage& image)
+{
+    try {
+        const bool decoded = decodeFile(*opened.format, opened.file, image);
+        std::vector<uint8_t>().swap(opened.file);  // not held through the caller's work
+        return decoded ? LoadResult::loaded : LoadResult::damaged;
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(opened.file);
+        return LoadResult::outOfMemory;
+    }
+}
+
+LoadResult decodeWithinBudget(OpenedImage& opened, uint64_t workBytes, RgbaImage& image)
+{
+    if (!fitsMemoryBudget(loadPeakBytes(opened, workBytes)))
+        return LoadResult::overBudget;
+    return decodeImage(opened, image);
+}
+
+LoadResult loadImage(RgbaImage& image, const char* path, const LoadOptions& options)
+{
+    OpenedImage opened;
+    const LoadResult opening = openImage(path, options, opened);
+    return opening == LoadResult::loaded ? decodeWithinBudget(opened, 0, image) : opening;
+}

@@ -1,0 +1,194 @@
+// loadImage inflates a PNG's image data itself: to exactly the bytes its rows
+// need, its Adler-32 checked, or the file is refused. stb alone took any
+// stream that gave at least that many bytes (a 1 x 1 image could inflate to
+// gigabytes) and never read the Adler-32.
+#include <gtest/gtest.h>
+#include <miniz.h>
+
+#include "load_image.h"
+#include "test_support.h"
+
+namespace {
+
+struct Loaded {
+    LoadResult result = LoadResult::cannotOpen;
+    RgbaImage image;
+};
+
+Loaded loadBytes(const TempDir& dir, const Bytes& bytes)
+{
+    writeBytes(dir.file("input.png"), bytes);
+    Loaded loaded;
+    loaded.result = loadImage(loaded.image, dir.file("input.png").c_str());
+    return loaded;
+}
+
+// The rows of an RGBA image as a PNG stores them, each after filter byte 0;
+// when interlaced, the rows of each of the seven passes in turn.
+Bytes rgbaRows(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels, bool interlaced)
+{
+    const uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    const uint32_t dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    Bytes raw;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const uint32_t startX = interlaced ? x0[pass] : 0, stepX = interlaced ? dx[pass] : 1;
+        const uint32_t startY = interlaced ? y0[pass] : 0, stepY = interlaced ? dy[pass] : 1;
+        if (startX >= w)
+            continue;  // a pass without columns has no rows either
+        for (uint32_t y = startY; y < h; y += stepY) {
+            raw.push_back(0);
+            for (uint32_t x = startX; x < w; x += stepX)
+                for (int c = 0; c < 4; ++c)
+                    raw.push_back(uint8_t(pixels[y * w + x] >> (8 * c)));
+        }
+    }
+    return raw;
+}
+
+Bytes concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(PngImageData, MustInflateToExactlyTheRowsWithItsAdler32)
+{
+    const uint32_t w = 3, h = 2;
+    const std::vector<uint32_t> pixels = randomPixels(w * h, 21);
+    const Bytes raw = rgbaRows(w, h, pixels, false);
+    const Bytes stream = zlibStream(raw);
+    Bytes wrongAdler = stream;
+    wrongAdler.back() ^= 1;
+    const struct {
+        const char* name;
+        Bytes imageData;
+        bool loads;
+        size_t chunkBytes = SIZE_MAX;
+    } cases[] = {
+        {"exact", stream, true},
+        {"stored blocks", zlibStream(raw, 0), true},
+        {"one byte an IDAT chunk", stream, true, 1},
+        {"bytes after the stream", concat(stream, {1, 2, 3}), true},
+        {"one byte more", zlibStream(concat(raw, {0})), false},
+        {"a mebibyte more", zlibStream(concat(raw, Bytes(1 << 20, 0)), 9), false},
+        {"one byte short", zlibStream(Bytes(raw.begin(), raw.end() - 1)), false},
+        {"Adler-32 left off", Bytes(stream.begin(), stream.end() - 4), false},
+        {"Adler-32 wrong", wrongAdler, false},
+        {"no stream", {}, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const Loaded result = loadBytes(dir, encodePngOfImageData(w, h, 8, 6, 0, c.imageData, {}, c.chunkBytes));
+        EXPECT_EQ(result.result, c.loads ? LoadResult::loaded : LoadResult::damaged) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(result.image.pixels, pixels) << c.name;
+        }
+    }
+}
+
+// A file of a kilobyte that declares one pixel and inflates to 64 MiB: stb
+// inflated all of it and answered "loaded".
+TEST(PngImageData, BombIsRefusedAtOnce)
+{
+    Bytes raw = {0, 1, 2, 3, 4};
+    raw.resize(size_t(64) << 20, 0);
+    const Bytes file = encodePngOfImageData(1, 1, 8, 6, 0, zlibStream(raw, 9));
+    EXPECT_LT(file.size(), size_t(80) << 10);
+    TempDir dir;
+    EXPECT_EQ(loadBytes(dir, file).result, LoadResult::damaged);
+}
+
+// An interlaced image needs a filter byte for every row of every pass.
+TEST(PngImageData, InterlacedRowsCountEveryPass)
+{
+    TempDir dir;
+    for (uint32_t side : {1u, 2u, 5u, 9u}) {
+        const std::vector<uint32_t> pixels = randomPixels(side * side, side);
+        const Bytes raw = rgbaRows(side, side, pixels, true);
+        const Loaded exact = loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, zlibStream(raw)));
+        ASSERT_EQ(exact.result, LoadResult::loaded) << side;
+        EXPECT_EQ(exact.image.pixels, pixels) << side;
+        const Bytes longer = zlibStream(concat(raw, {0})), shorter = zlibStream(Bytes(raw.begin(), raw.end() - 1));
+        EXPECT_EQ(loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, longer)).result, LoadResult::damaged) << side;
+        EXPECT_EQ(loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, shorter)).result, LoadResult::damaged)
+            << side;
+    }
+}
+
+// Valid files of other layouts decode to stb's own pixels, Apple's CgBI files
+// (raw deflate data, no Adler-32) included.
+TEST(PngImageData, ValidFilesDecodeAsStbDecodesThem)
+{
+    const Bytes rows4x2 = {0, 0x12, 0x34, 0, 0x56, 0x78};  // 4-bit palette indices, two rows
+    Bytes grey16(2 * (1 + 4 * 3));
+    for (size_t i = 0; i < grey16.size(); ++i)
+        grey16[i] = i % 13 == 0 ? 0 : uint8_t(37 * i);
+    Bytes rgbRows;
+    for (int y = 0; y < 3; ++y) {
+        rgbRows.push_back(uint8_t(y));  // filters none, sub, up
+        for (int i = 0; i < 9; ++i)
+            rgbRows.push_back(uint8_t(11 * i + 50 * y));
+    }
+    Bytes palette;
+    for (int i = 0; i < 16 * 3; ++i)
+        palette.push_back(uint8_t(5 * i));
+    Bytes white;  // the largest sums an Adler-32 block can reach, over several blocks
+    for (int y = 0; y < 100; ++y) {
+        white.push_back(0);
+        white.insert(white.end(), 400, 255);
+    }
+    Bytes rawDeflate = zlibStream(rgbRows);
+    rawDeflate = Bytes(rawDeflate.begin() + 2, rawDeflate.end() - 4);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"4-bit palette", encodePngOfImageData(4, 2, 4, 3, 0, zlibStream(Bytes(rows4x2)), {{"PLTE", palette}})},
+        {"16-bit grey and alpha", encodePngOfImageData(3, 2, 16, 4, 0, zlibStream(grey16))},
+        {"RGB, filtered", encodePngOfImageData(3, 3, 8, 2, 0, zlibStream(rgbRows), {}, 7)},
+        {"white, 100 x 100", encodePngOfImageData(100, 100, 8, 6, 0, zlibStream(white))},
+        {"CgBI", encodePngOfImageData(3, 3, 8, 2, 0, rawDeflate, {{"CgBI", {0x50, 0, 0x20, 6}}})},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        writeBytes(dir.file("input.png"), c.file);
+        const DecodedImage reference = decodeFile(dir.file("input.png"));
+        const Loaded ours = loadBytes(dir, c.file);
+        ASSERT_EQ(ours.result, LoadResult::loaded) << c.name;
+        ASSERT_GT(reference.width, 0) << c.name;
+        EXPECT_EQ(ours.image.pixels, reference.pixels) << c.name;
+    }
+}
+
+// Every single bit of the zlib data flipped, the chunk CRC made to match:
+// the file is refused or decodes to its own pixels. stb alone loaded most of
+// them with other pixels.
+TEST(PngImageData, FlippedBitWithItsCrcRecomputedIsRefused)
+{
+    const uint32_t w = 8, h = 8;
+    std::vector<uint32_t> pixels(w * h);
+    for (uint32_t i = 0; i < w * h; ++i)
+        pixels[i] = rgba(4 * i, 200 - 2 * (i % 8), i % 3 == 0 ? 90 : 10, 255);
+    const Bytes stream = zlibStream(rgbaRows(w, h, pixels, false), 9);
+    const Bytes file = encodePngOfImageData(w, h, 8, 6, 0, stream);
+    const size_t streamAt = 8 + 25 + 8;  // signature, IHDR chunk, IDAT length and type
+    TempDir dir;
+    int refused = 0;
+    for (size_t bit = 0; bit < 8 * stream.size(); ++bit) {
+        Bytes damaged = file;
+        damaged[streamAt + bit / 8] ^= uint8_t(1 << (bit % 8));
+        const uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, damaged.data() + streamAt - 4, 4 + stream.size()));
+        for (int i = 0; i < 4; ++i)
+            damaged[streamAt + stream.size() + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+        const Loaded result = loadBytes(dir, damaged);
+        if (result.result != LoadResult::loaded) {
+            EXPECT_EQ(result.result, LoadResult::damaged) << "bit " << bit;
+            ++refused;
+        } else {
+            EXPECT_EQ(result.image.pixels, pixels) << "bit " << bit;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
