@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -99,8 +100,8 @@ void normaliseDownsampleWeights(AxisFilter& f, int outputSize)
 AxisFilter makeAxisFilter(int inputSize, int outputSize)
 {
     AxisFilter f;
-    const float scale = (float)outputSize / inputSize / (1.0f - 0.0f);
-    const float shift = 0.0f * outputSize / (1.0f - 0.0f);
+    const float scale = (float)outputSize / (float)inputSize / (1.0f - 0.0f);
+    const float shift = 0.0f * (float)outputSize / (1.0f - 0.0f);
     const float support = 2;
     f.upsampling = scale > 1;
     const int pixelWidth = f.upsampling ? (int)std::ceil(support * 2) : (int)std::ceil(support * 2 / scale);
@@ -126,7 +127,7 @@ AxisFilter makeAxisFilter(int inputSize, int outputSize)
             for (int i = 0; i <= last - first; i++) {
                 const float inPixelCentre = (float)(i + first) + 0.5f;
                 w[i] = cubicBSpline(inCentre - inPixelCentre);
-                if (i == 0 && !w[i]) {
+                if (i == 0 && w[i] == 0) {
                     c.n0 = ++first;
                     i--;
                     continue;
@@ -137,7 +138,7 @@ AxisFilter makeAxisFilter(int inputSize, int outputSize)
             for (int i = 0; i <= last - first; i++)
                 w[i] *= filterScale;
             for (int i = last - first; i >= 0; i--) {
-                if (w[i])
+                if (w[i] != 0)
                     break;
                 c.n1 = c.n0 + i - 1;
             }
@@ -164,7 +165,7 @@ AxisFilter makeAxisFilter(int inputSize, int outputSize)
             w[i] = cubicBSpline(x) * scale;
         }
         for (int i = last - first; i >= 0; i--) {
-            if (w[i])
+            if (w[i] != 0)
                 break;
             c.n1 = c.n0 + i - 1;
         }
@@ -192,6 +193,20 @@ struct RowDecoder {
     const float* at(int64_t x) const { return cells.data() + margin + x; }  // x from -margin
 };
 
+constexpr size_t kZeroGroup = 8;
+
+// True when the kZeroGroup cells from `cells` on are all +0.0 or -0.0.
+bool allZero(const float* cells)
+{
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kZeroGroup; i++) {
+        uint32_t cellBits;
+        std::memcpy(&cellBits, cells + i, sizeof cellBits);
+        bits |= cellBits;
+    }
+    return (bits << 1) == 0;  // the sign bit shifted out
+}
+
 // Resamples the decoded row into `out` (outWidth cells, all written). A zero
 // cell's products are zeros, which leave every sum as it was.
 void resampleRow(const AxisFilter& f, const RowDecoder& row, float* out, int64_t outWidth)
@@ -211,23 +226,64 @@ void resampleRow(const AxisFilter& f, const RowDecoder& row, float* out, int64_t
     }
     std::fill(out, out + outWidth, 0.0f);
     const float* in = row.at(-row.margin);
-    for (size_t x = 0; x < f.contributors.size(); x++) {
+    // Contributors of the usual reach (four output cells) starting at the same
+    // or the next cell as the one before add into a window of four sums held
+    // in registers instead of in `out`: the same additions in the same order,
+    // without a store and a reload between neighbouring contributors.
+    int base = -1;  // first output cell of the window; none when -1
+    float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    auto flush = [&] {
+        if (base < 0)
+            return;
+        float* o = out + base;
+        o[0] = s0;
+        o[1] = s1;
+        o[2] = s2;
+        o[3] = s3;
+        base = -1;
+    };
+    const size_t count = f.contributors.size();
+    for (size_t x = 0; x < count; x++) {
         const float cell = in[x];
-        if (cell == 0)
-            continue;
-        const Contributor& c = f.contributors[x];
-        const float* w = f.weightsOf(x);
-        float* o = out + c.n0;
-        if (c.n1 - c.n0 == kWeightStride - 1) {  // the usual reach, unrolled
-            o[0] += cell * w[0];
-            o[1] += cell * w[1];
-            o[2] += cell * w[2];
-            o[3] += cell * w[3];
+        if (cell == 0) {
+            // Coverage comes in long runs of zeros: passed over a group at a time.
+            while (x + 1 + kZeroGroup <= count && allZero(in + x + 1))
+                x += kZeroGroup;
             continue;
         }
-        for (int k = 0; k <= c.n1 - c.n0; k++)
-            o[k] += cell * w[k];
+        const Contributor& c = f.contributors[x];
+        const float* w = f.weightsOf(x);
+        if (c.n1 - c.n0 != kWeightStride - 1) {
+            flush();
+            float* o = out + c.n0;
+            for (int k = 0; k <= c.n1 - c.n0; k++)
+                o[k] += cell * w[k];
+            continue;
+        }
+        if (c.n0 != base) {
+            if (base >= 0 && c.n0 == base + 1) {
+                out[base] = s0;
+                s0 = s1;
+                s1 = s2;
+                s2 = s3;
+                s3 = out[c.n0 + 3];
+                base = c.n0;
+            } else {
+                flush();
+                base = c.n0;
+                const float* o = out + base;
+                s0 = o[0];
+                s1 = o[1];
+                s2 = o[2];
+                s3 = o[3];
+            }
+        }
+        s0 += cell * w[0];
+        s1 += cell * w[1];
+        s2 += cell * w[2];
+        s3 += cell * w[3];
     }
+    flush();
 }
 
 void addWeightedRow(float* out, const float* row, float weight, int64_t width)

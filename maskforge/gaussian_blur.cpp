@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "rounded_exp.h"
+
 namespace {
 
 // Reflecting without repeat at the first cell and with repeat at the last
@@ -97,7 +99,7 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma)
     kernel.tapCount = 2 * int64_t(radius) + 1;
     kernel.weights.assign(size_t(kernel.tapCount), 0.0f);
 
-    float twoPi = asinf(1.0f);
+    float twoPi = 0x1.921fb6p+0f;  // asinf(1.0f), pi / 2 rounded to float: no C library's asinf asked
     twoPi = twoPi + twoPi;
     twoPi = twoPi + twoPi;
     const float normaliser = sqrtf(twoPi) * sigma;
@@ -106,7 +108,7 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma)
     float sum = 0.0f;
     for (int64_t t = 0; t < kernel.tapCount; ++t) {
         const int64_t x = t - radius;
-        const float w = expf(float(-(x * x)) / spread) / normaliser;
+        const float w = roundedExp(float(-(x * x)) / spread) / normaliser;
         kernel.weights[size_t(t)] = w;
         sum = sum + w;
     }
@@ -119,7 +121,7 @@ GaussKernel makeGaussKernel(int32_t radius, float sigma)
         sum = 0.0f;
         for (int64_t t = 0; t < kernel.tapCount; ++t) {
             const int64_t x = t - radius;
-            const float w = x == 0 ? 1.0f : expf(float(-(x * x)) / spread);
+            const float w = x == 0 ? 1.0f : roundedExp(float(-(x * x)) / spread);
             kernel.weights[size_t(t)] = w;
             sum = sum + w;
         }

@@ -2,12 +2,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
+#include "load_image.h"
 #include "mask.h"
+#include "number_text.h"
+#include "platform.h"
 #include "rgba_image.h"
 
 static const char kUsage[] = "Usage: ./maskforge input.png output.png [scale=0.5] [radius=0] [sigma=radius]\n";
@@ -37,6 +39,7 @@ static bool narrowsToFiniteFloat(double value)
 
 int main(int argc, char** argv)
 {
+    prepareConsole(argc, argv);
     if (argc < 3) {
         printf(kUsage);
         return 2;
@@ -44,27 +47,37 @@ int main(int argc, char** argv)
     const char* input = argv[1];
     const char* output = argv[2];
 
-    double scale = argc > 3 ? atof(argv[3]) : 0.5;
+    double scale = argc > 3 ? readReal(argv[3]) : 0.5;
     if (!(scale >= 0.0) || !narrowsToFiniteFloat(scale))
         return rejectArgument("scale", argv[3], "must be a finite number, 0 or more");
-    int radius = argc > 4 ? atoi(argv[4]) : 0;
+    int radius = argc > 4 ? readInteger(argv[4]) : 0;
     if (radius < 0)
         return rejectArgument("radius", argv[4], "must be 0 or more");
-    double sigmaRead = argc > 5 ? atof(argv[5]) : 0.0;
+    double sigmaRead = argc > 5 ? readReal(argv[5]) : 0.0;
     if (!narrowsToFiniteFloat(sigmaRead))
         return rejectArgument("sigma", argv[5], "must be a finite number");
     float sigma = float(sigmaRead);
 
-    LoadOptions options;
-    options.peakWorkBytes = [radius, scale](uint64_t width, uint64_t height) {
-        return maskPeakBytes(width, height, radius, float(scale));
-    };
     RgbaImage image;
+    OpenedImage opened;
+    LoadResult loading = openImage(input, LoadOptions(), opened);
+    if (loading == LoadResult::loaded)
+        loading = decodeWithinBudget(opened, maskPeakBytes(opened.width, opened.height, radius, float(scale)), image);
+    switch (loading) {
+    case LoadResult::loaded:
+        break;
+    case LoadResult::cannotOpen:
+    case LoadResult::notAnImage:
+    case LoadResult::damaged:
+    case LoadResult::animated:
+        printf("File not processed: %s\n", input);
+        return 0;
+    case LoadResult::overBudget:
+    case LoadResult::outOfMemory:
+        printf("Out of memory, file not processed: %s\n", input);
+        return 1;
+    }
     try {
-        if (!loadImage(image, input, options)) {
-            printf("File not processed: %s\n", input);
-            return 0;
-        }
         printf("Processing %s (%ux%u)... ", input, unsigned(image.width), unsigned(image.height));
         fflush(stdout);
         generateMask(image, radius, sigma, float(scale));

@@ -1,5 +1,6 @@
 #include "mask.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -48,14 +49,21 @@ void placeOnCanvas(const FloatPlane& working, RgbaImage& image)
     const size_t count = size_t(canvasWidth) * canvasHeight;
     if (count > image.pixels.capacity())
         image.pixels = std::vector<uint32_t>();  // released before the larger canvas is allocated
-    image.pixels.assign(count, kCanvasBackground);
+    // Every canvas pixel is written below exactly once, so the old contents
+    // are not cleared first.
+    image.pixels.resize(count);
     setSize(image, canvasWidth, canvasHeight);
+    uint32_t* canvas = image.pixels.data();
+    std::fill(canvas, canvas + offsetY * canvasWidth, kCanvasBackground);
     for (uint64_t y = 0; y < working.height; ++y) {
         const float* row = &working.cells[y * working.width];
-        uint32_t* out = &image.pixels[(y + offsetY) * canvasWidth + offsetX];
+        uint32_t* out = canvas + (y + offsetY) * canvasWidth;
+        std::fill(out, out + offsetX, kCanvasBackground);
         for (uint64_t x = 0; x < working.width; ++x)
-            out[x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
+            out[offsetX + x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
+        std::fill(out + offsetX + working.width, out + canvasWidth, kCanvasBackground);
     }
+    std::fill(canvas + (offsetY + working.height) * canvasWidth, canvas + count, kCanvasBackground);
 }
 
 }  // namespace

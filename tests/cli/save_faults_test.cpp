@@ -2,12 +2,14 @@
 // that was there keeps every byte, nothing is left half-written beside it, and
 // the run says "Failed to write!" and goes on.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <map>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -280,15 +282,28 @@ RunResult signalDuringSave(const TempDir& dir, const std::string& file, int sign
             _exit(127);
         if (ignored)
             ::signal(signal, SIG_IGN);  // as nohup leaves SIGHUP; kept across exec
+        // SIGQUIT and the other dumping signals must leave no core file in `dir` either.
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        execl(EDGEFILL_BIN, EDGEFILL_BIN, file.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> command = toolCommand(EDGEFILL_BIN);
+        command.push_back(file);
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (entriesOf(dir.path).size() > before.size()) {
+            // Only a child known to be stopped cannot finish its save between
+            // the look and the signal.
             kill(pid, SIGSTOP);
+            if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+                break;
             caught = entriesOf(dir.path).size() > before.size();
             kill(pid, signal);
             kill(pid, SIGCONT);
@@ -307,12 +322,19 @@ RunResult signalDuringSave(const TempDir& dir, const std::string& file, int sign
 
 // The save writes and syncs a few megabytes into a temporary file; a signal
 // that ends the run in that moment must take the temporary with it, and the
-// original stays as it was. A signal that misses the moment (the save was
-// already done) is tried again on a fresh copy.
+// original stays as it was. The signal goes out as soon as the temporary
+// appears, often before the tool has gone on from creating it, a moment that
+// must be covered too. A signal that misses the moment (the save was already done) is tried again on
+// a fresh copy. Every kind of ending signal: those a user sends, a CPU-time
+// limit's, a timer's, a broken pipe's, a real-time one.
 TEST(SaveFaults, EndingSignalDuringASaveRemovesTheTemporaryFile)
 {
     const Bytes input = noisePng(1024, 11);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    std::vector<int> signals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGALRM, SIGPIPE};
+    // qemu-user hands the real-time signals it receives to the program as others.
+    if (!runsOtherBuild())
+        signals.push_back(SIGRTMIN + 1);
+    for (int signal : signals) {
         bool caught = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
             TempDir dir;
@@ -326,6 +348,28 @@ TEST(SaveFaults, EndingSignalDuringASaveRemovesTheTemporaryFile)
         }
         EXPECT_TRUE(caught) << "no attempt sent " << strsignal(signal) << " while the temporary existed";
     }
+}
+
+// Ctrl+C in a console (SIGINT on POSIX, a console control event on Windows,
+// which Wine raises for SIGINT) during a save, on every build: the temporary
+// file goes, and the target is never torn. Windows runs the control handler
+// on a thread of its own, so a save that reaches its end before the handler
+// runs completes; the target is then the whole new file. (This build's exact
+// outcome, the original kept and the run ended by the signal, is checked above.)
+TEST(SaveFaults, InterruptDuringASaveRemovesTheTemporaryFile)
+{
+    const std::vector<uint32_t> pixels = noise(size_t(1024) * 1024, 12);
+    const Bytes input = encodePng(1024, 1024, pixels);
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        TempDir dir;
+        writeBytes(dir.file("big.png"), input);
+        signalDuringSave(dir, "big.png", SIGINT, false, caught);
+        EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"big.png"});
+        if (caught && readBytes(dir.file("big.png")) != input)
+            expectFilledFrom(dir.file("big.png"), pixels);
+    }
+    EXPECT_TRUE(caught) << "no attempt sent SIGINT while the temporary existed";
 }
 
 // User attributes (and, through the same calls, POSIX ACLs) belong to the file,
@@ -355,6 +399,70 @@ TEST(SaveFaults, ExtendedAttributesOfARewrittenFileAreKept)
         length = getxattr(dir.file(name).c_str(), "user.bytes", value, sizeof value);
         EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))), binary) << name;
     }
+}
+
+namespace {
+
+// A POSIX ACL in the kernel's extended-attribute form: a version, then (tag,
+// permissions, id) entries in tag order.
+std::string aclXattr(const std::vector<std::array<uint32_t, 3>>& entries)
+{
+    std::string value;
+    auto append = [&value](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value.push_back(char(v >> (8 * i)));
+    };
+    append(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        append(tag, 2);
+        append(permissions, 2);
+        append(id, 4);
+    }
+    return value;
+}
+
+const uint32_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+const uint32_t kAclNoId = 0xFFFFFFFFu;
+
+}  // namespace
+
+// A directory's default ACL is for new files: a rewritten 0640 file that had
+// no ACL must not come back with it, or the user it names could read a file
+// they could not read before. A file that did have an ACL keeps its own.
+TEST(SaveFaults, ARewrittenFileGetsNoAclFromItsDirectory)
+{
+    TempDir dir;
+    writeBytes(dir.file("plain.png"), noisePng(8, 5));
+    writeBytes(dir.file("own.png"), noisePng(8, 6));
+    for (const char* name : {"plain.png", "own.png"})
+        ASSERT_EQ(chmod(dir.file(name).c_str(), 0640), 0);
+    const std::string own = aclXattr({{kAclUserObj, 6, kAclNoId}, {kAclUser, 6, 4242}, {kAclGroupObj, 4, kAclNoId},
+                                      {kAclMask, 6, kAclNoId}, {kAclOther, 0, kAclNoId}});
+    const std::string inherited = aclXattr({{kAclUserObj, 6, kAclNoId}, {kAclUser, 4, 65534},
+                                            {kAclGroupObj, 4, kAclNoId}, {kAclMask, 4, kAclNoId},
+                                            {kAclOther, 0, kAclNoId}});
+    if (setxattr(dir.file("own.png").c_str(), "system.posix_acl_access", own.data(), own.size(), 0) != 0 ||
+        setxattr(dir.path.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary directory's file system does not take POSIX ACLs: " << strerror(errno);
+    auto accessAcl = [&dir](const char* name) {
+        char value[256];
+        ssize_t length = getxattr(dir.file(name).c_str(), "system.posix_acl_access", value, sizeof value);
+        return length < 0 ? std::string() : std::string(value, size_t(length));
+    };
+    auto mode = [&dir](const char* name) {
+        struct stat st;
+        return stat(dir.file(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const mode_t ownMode = mode("own.png");
+    EXPECT_EQ(runTool(EDGEFILL_BIN, dir, {"plain.png", "own.png"}).out,
+              "Processing plain.png ... saving ... OK\nProcessing own.png ... saving ... OK\n");
+    EXPECT_EQ(accessAcl("plain.png"), "") << "the directory's default ACL was given to the file";
+    EXPECT_EQ(mode("plain.png"), 0640u);
+    EXPECT_EQ(accessAcl("own.png"), own);
+    EXPECT_EQ(mode("own.png"), ownMode);
+    // A file the tool creates is new, and takes the default ACL as any new file does.
+    EXPECT_EQ(runTool(MASKFORGE_BIN, dir, {"plain.png", "new.png", "1"}).exitStatus, 0);
+    EXPECT_NE(accessAcl("new.png"), "");
 }
 
 // Under nohup SIGHUP is ignored, and the save must not change that: the run

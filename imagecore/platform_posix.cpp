@@ -1,0 +1,519 @@
+// The platform layer on Linux and other POSIX systems. Linux-only parts (the
+// extended attributes, /proc and the cgroups) are marked; elsewhere they are
+// absent or read nothing.
+#include "platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+
+namespace {
+
+// Beyond this many links in a chain the path is treated as a loop, as the
+// kernel's own ELOOP limit does.
+const int kMaxSymlinkHops = 40;
+// Keeps ".<name>.XXXXXX" within the usual 255-byte file-name limit.
+const size_t kMaxTempBaseLength = 200;
+
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links so the new file lands in the real file's directory and
+// the link itself survives. A dangling link resolves to the path it names.
+bool resolveSymlinks(const char* path, std::string& resolved)
+{
+    resolved = path;
+    for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
+        struct stat st;
+        if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = readlink(resolved.c_str(), &link[0], link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size())
+            return false;
+        link.resize(static_cast<size_t>(n));
+        resolved = link[0] == '/' ? link : directoryOf(resolved) + "/" + link;
+    }
+    return false;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A file-size limit would otherwise kill the process with SIGXFSZ in the middle
+// of a write; ignored, the write fails with EFBIG and the save reports it.
+struct FileSizeSignalIgnored {
+    struct sigaction previous;
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous);
+    }
+    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous, nullptr); }
+};
+
+// The signals whose default action ends the process and that a handler can
+// catch; SIGXFSZ is ignored for the whole save instead (above).
+const int kNamedEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
+#if defined(__linux__)
+    SIGPOLL,  // elsewhere SIGIO's default is to ignore it
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+const size_t kMaxEndingSignals = std::size(kNamedEndingSignals) + 64;
+
+// The named ending signals and, where the system has them, the real-time
+// ones (their default action ends the process too). Returns the count.
+size_t endingSignals(int (&signals)[kMaxEndingSignals])
+{
+    size_t count = 0;
+    for (int signal : kNamedEndingSignals)
+        signals[count++] = signal;
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < kMaxEndingSignals; ++signal)
+        signals[count++] = signal;
+#endif
+    return count;
+}
+
+// The temporary file in progress, for the handler of the signals that end a
+// run (an interrupted batch must not leave it beside the user's files). Only
+// async-signal-safe calls touch these from the handler.
+char gTempPath[PATH_MAX];
+volatile sig_atomic_t gTempExists = 0;
+
+void removeTempAndEnd(int signal)
+{
+    if (gTempExists)
+        unlink(gTempPath);
+    // Ends the process as the signal would have: it is blocked while this
+    // handler runs and is delivered, now with the default action, on return.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signal, &standard, nullptr);
+    raise(signal);
+}
+
+bool hasDefaultAction(const struct sigaction& action)
+{
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+}
+
+// Installs removeTempAndEnd for the ending signals in `ending` that still
+// have their default action (an ignored SIGHUP, as under nohup, stays
+// ignored, and a handler of the caller's stays its own). Once per run, and
+// kept: with no temporary file the handler ends the process just as the
+// default action would, and some fifty sigaction calls at every save would
+// cost a small sprite's run 2 % more.
+void installEndingSignalHandlers(const sigset_t& ending)
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    int signals[kMaxEndingSignals];
+    const size_t count = endingSignals(signals);
+    struct sigaction handler = {};
+    handler.sa_handler = removeTempAndEnd;
+    handler.sa_mask = ending;
+    for (size_t i = 0; i < count; ++i) {
+        struct sigaction previous;
+        if (sigaction(signals[i], &handler, &previous) == 0 && !hasDefaultAction(previous))
+            sigaction(signals[i], &previous, nullptr);
+    }
+}
+
+// The temporary file of one save, known to the signal handler from the moment
+// it exists until the save is over.
+struct TempRemovedOnSignal {
+    // Creates a file from the mkostemp pattern `temp` and returns its
+    // descriptor, -1 when it cannot (nothing is then left behind). The ending
+    // signals are blocked from before the handlers go in until the file is
+    // registered, so no signal finds the file created but not yet known, nor a
+    // handler briefly in place of one that ignores it.
+    int create(std::string& temp)
+    {
+        int signals[kMaxEndingSignals];
+        const size_t count = endingSignals(signals);
+        sigset_t ending, unblocked;
+        sigemptyset(&ending);
+        for (size_t i = 0; i < count; ++i)
+            sigaddset(&ending, signals[i]);
+        sigprocmask(SIG_BLOCK, &ending, &unblocked);
+        installEndingSignalHandlers(ending);
+        int fd = -1;
+        if (temp.size() < sizeof gTempPath) {
+            fd = mkostemp(&temp[0], O_CLOEXEC);
+            if (fd >= 0) {
+                memcpy(gTempPath, temp.c_str(), temp.size() + 1);
+                // The handler must never see the flag before the whole path.
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                gTempExists = 1;
+            }
+        }
+        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+        return fd;
+    }
+    ~TempRemovedOnSignal() { gTempExists = 0; }
+};
+
+#if defined(__linux__)
+const char kAccessAclAttribute[] = "system.posix_acl_access";
+
+// A new file in a directory with a default ACL is created with that ACL; a
+// rewritten file that had none must not gain one, or users it shut out could
+// read it. False when such an ACL cannot be removed.
+bool dropInheritedAcl(const char* source, int fd)
+{
+    if (getxattr(source, kAccessAclAttribute, nullptr, 0) >= 0 || errno != ENODATA)
+        return true;  // the original has an ACL (copied below), or the file system none
+    return fremovexattr(fd, kAccessAclAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// Copies the extended attributes of `source` (user attributes, POSIX ACLs) to
+// the open file `fd`, as far as the file system and the user's rights allow:
+// one that cannot be read or set is skipped, as an owner that cannot be kept is.
+void copyExtendedAttributes(const char* source, int fd)
+{
+    ssize_t listLength = listxattr(source, nullptr, 0);
+    if (listLength <= 0)
+        return;
+    std::string names(size_t(listLength), '\0');
+    listLength = listxattr(source, &names[0], names.size());
+    if (listLength <= 0)
+        return;
+    names.resize(size_t(listLength));
+    std::string value;
+    for (size_t at = 0; at < names.size(); at += strlen(&names[at]) + 1) {
+        const char* name = &names[at];
+        ssize_t length = getxattr(source, name, nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(size_t(length));
+        length = getxattr(source, name, &value[0], value.size());
+        if (length >= 0)
+            fsetxattr(fd, name, value.data(), size_t(length), 0);
+    }
+}
+#else
+// Extended attributes have no common POSIX interface; elsewhere the mode and
+// owner are what is kept.
+bool dropInheritedAcl(const char*, int)
+{
+    return true;
+}
+void copyExtendedAttributes(const char*, int) {}
+#endif
+
+// False when the file ends (or a read fails) before `size` bytes.
+bool readFully(int fd, uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+mode_t newFileMode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeDirectly(const std::string& target, const uint8_t* data, size_t size)
+{
+    int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = writeAll(fd, data, size);
+    return close(fd) == 0 && written;
+}
+
+// Reads a small /proc or /sys file whole into `text`; false when it cannot.
+bool readSmallFile(const std::string& path, std::string& text)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    text.clear();
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return !text.empty();
+}
+
+// The decimal number at the start of a file (v2's "max" reads as no limit).
+bool readNumberFile(const std::string& path, uint64_t& value)
+{
+    std::string text;
+    if (!readSmallFile(path, text))
+        return false;
+    if (text.compare(0, 3, "max") == 0) {
+        value = UINT64_MAX;
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = strtoull(text.c_str(), &end, 10);
+    return end != text.c_str() && errno == 0;
+}
+
+// The number after "`key` " at the start of a line of a "key value" file
+// (memory.stat); 0 when the key is missing.
+uint64_t readKeyedNumber(const std::string& path, const std::string& key)
+{
+    std::string text;
+    if (!readSmallFile(path, text))
+        return 0;
+    const std::string field = key + " ";
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, field.size(), field) == 0)
+            return strtoull(text.c_str() + at + field.size(), nullptr, 10);
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return 0;
+}
+
+uint64_t headroom(uint64_t limit, uint64_t used)
+{
+    return limit > used ? limit - used : 0;
+}
+
+uint64_t addressSpaceHeadroom()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    std::string statm;
+    uint64_t mappedPages = 0;
+    if (readSmallFile("/proc/self/statm", statm))  // Linux
+        mappedPages = strtoull(statm.c_str(), nullptr, 10);
+    return headroom(limit.rlim_cur, mappedPages * uint64_t(sysconf(_SC_PAGESIZE)));
+}
+
+// The files of one cgroup version's memory controller.
+struct CgroupFiles {
+    const char* limit;
+    const char* usage;
+    const char* stat;
+    // The page cache not touched lately, counted in the usage although the
+    // kernel reclaims it before it fails an allocation (the tool's own saves
+    // leave much of it).
+    const char* reclaimable;
+};
+const CgroupFiles kCgroupV2 = {"memory.max", "memory.current", "memory.stat", "inactive_file"};
+const CgroupFiles kCgroupV1 = {"memory.limit_in_bytes", "memory.usage_in_bytes", "memory.stat", "total_inactive_file"};
+
+// The least headroom from the cgroup directory `path` up to `root`: a limit
+// anywhere above also binds.
+uint64_t cgroupHeadroom(const std::string& root, std::string path, const CgroupFiles& files)
+{
+    uint64_t least = UINT64_MAX;
+    for (;;) {
+        uint64_t limit = 0, used = 0;
+        std::string dir = root + path + "/";
+        if (readNumberFile(dir + files.limit, limit) && limit != UINT64_MAX && readNumberFile(dir + files.usage, used)) {
+            used -= std::min(used, readKeyedNumber(dir + files.stat, files.reclaimable));
+            least = std::min(least, headroom(limit, used));
+        }
+        size_t slash = path.rfind('/');
+        if (path.empty() || slash == std::string::npos)
+            return least;
+        path.resize(slash);
+    }
+}
+
+// /proc/self/cgroup (Linux) lines read "id:controllers:path"; v2 has id 0 and
+// no controllers, v1 lists "memory" among its controllers.
+uint64_t cgroupsHeadroom()
+{
+    std::string lines;
+    if (!readSmallFile("/proc/self/cgroup", lines))
+        return UINT64_MAX;
+    uint64_t least = UINT64_MAX;
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(start, end - start);
+        start = end + 1;
+        size_t first = line.find(':');
+        size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        std::string path = line.substr(second + 1);
+        if (path == "/")
+            path.clear();
+        if (line.compare(0, first, "0") == 0 && controllers == ",,") {
+            for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+                least = std::min(least, cgroupHeadroom(root, path, kCgroupV2));
+        } else if (controllers.find(",memory,") != std::string::npos) {
+            least = std::min(least, cgroupHeadroom("/sys/fs/cgroup/memory", path, kCgroupV1));
+        }
+    }
+    return least;
+}
+
+uint64_t physicalMemoryAvailable()
+{
+    std::string meminfo;
+    if (!readSmallFile("/proc/meminfo", meminfo))  // Linux
+        return UINT64_MAX;
+    size_t at = meminfo.find("MemAvailable:");
+    if (at == std::string::npos)
+        return UINT64_MAX;
+    return strtoull(meminfo.c_str() + at + strlen("MemAvailable:"), nullptr, 10) * 1024;  // in kB
+}
+
+}  // namespace
+
+void prepareConsole(int&, char**&)
+{
+    // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
+}
+
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
+    // refused after fstat anyway, before anything is read from it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+              fcntl(fd, F_SETFL, 0) == 0;
+    if (ok) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        const size_t prefix = prefixAccepted ? std::min(size, kPrefixBytes) : size;
+        bytes.resize(prefix);
+        ok = readFully(fd, bytes.data(), prefix) && (!prefixAccepted || prefixAccepted(bytes.data(), prefix));
+        if (ok && prefix < size) {
+            bytes.resize(size);
+            ok = readFully(fd, bytes.data() + prefix, size - prefix);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+bool replaceFileSafely(const char* path, const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::string target;
+    if (!resolveSymlinks(path, target))
+        return false;
+
+    FileSizeSignalIgnored fileSizeGuard;
+    struct stat existing;
+    bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            return false;
+        if (!S_ISREG(existing.st_mode))
+            return writeDirectly(target, bytes, size);
+        // Opening without O_TRUNC changes nothing; it keeps a read-only target
+        // failing as a direct write would have.
+        int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0)
+            return false;
+        close(probe);
+    }
+
+    std::string base = baseNameOf(target).substr(0, kMaxTempBaseLength);
+    std::string temp = directoryOf(target) + "/." + base + ".XXXXXX";
+    TempRemovedOnSignal cleanup;
+    int fd = cleanup.create(temp);
+    if (fd < 0)
+        return false;
+
+    bool ok = !exists || dropInheritedAcl(target.c_str(), fd);
+    if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Not permitted for an ordinary user giving a file away; the new
+        // file then belongs to whoever runs the tool, as a copy would.
+    }
+    ok = ok && fchmod(fd, exists ? (existing.st_mode & 07777) : newFileMode()) == 0;
+    // After the mode: an ACL sets the group bits from its mask, as on the original.
+    if (ok && exists)
+        copyExtendedAttributes(target.c_str(), fd);
+    ok = ok && writeAll(fd, bytes, size);
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+uint64_t availableMemoryBytes()
+{
+    return std::min({addressSpaceHeadroom(), cgroupsHeadroom(), physicalMemoryAvailable()});
+}
