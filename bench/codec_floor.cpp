@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "load_image.h"
 #include "rgba_image.h"
 
 namespace {
@@ -52,19 +53,19 @@ int main(int argc, char** argv)
     const char* mode = argc > 1 ? argv[1] : "";
     RgbaImage image;
     if (strcmp(mode, "fill") == 0 && argc == 3) {
-        if (!loadImage(image, argv[2]))
+        if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         return savePng(image, argv[2]) ? 0 : fail("Failed to write", argv[2]);
     }
     if (strcmp(mode, "replay") == 0 && argc == 7) {
-        if (!loadImage(image, argv[2]))
+        if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         if (!readRaw(image, argv[3], strtoull(argv[5], nullptr, 10), strtoull(argv[6], nullptr, 10)))
             return fail("Cannot read raw pixels", argv[3]);
         return savePng(image, argv[4]) ? 0 : fail("Failed to write", argv[4]);
     }
     if (strcmp(mode, "raw") == 0 && argc == 4) {
-        if (!loadImage(image, argv[2]))
+        if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         if (!writeRaw(image, argv[3]))
             return fail("Cannot write raw pixels", argv[3]);

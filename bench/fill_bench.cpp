@@ -1,7 +1,10 @@
-// Each fill alone on the benchmark atlas (4096 x 4096, about 70% transparent),
-// in megapixels of image per second; the copy of the atlas that each
-// iteration fills is made outside the timing.
+// Each fill alone on the benchmark atlas (about 70% transparent) at 1024,
+// 2048, 4096 and 8192 on a side: CPU time per call and per filled pixel, which
+// stays flat from size to size when the fill's cost per pixel does not grow
+// with the image. The copy of the atlas that each iteration fills is made,
+// and released, outside the timing.
 #include <algorithm>
+#include <map>
 
 #include <benchmark/benchmark.h>
 
@@ -10,16 +13,20 @@
 
 namespace {
 
-const RgbaImage& benchAtlas()
+const RgbaImage& benchAtlas(uint64_t side)
 {
-    static const RgbaImage atlas = makeSpriteImage(SpriteStyle::atlas, kBenchSide, kBenchSeed);
-    return atlas;
+    static std::map<uint64_t, RgbaImage> atlases;
+    auto it = atlases.find(side);
+    if (it == atlases.end())
+        it = atlases.emplace(side, makeSpriteImage(SpriteStyle::atlas, side, kBenchSeed)).first;
+    return it->second;
 }
 
 template <void (*Fill)(RgbaImage&)>
 void BM_Fill(benchmark::State& state)
 {
-    const RgbaImage& atlas = benchAtlas();
+    const RgbaImage& atlas = benchAtlas(uint64_t(state.range(0)));
+    const uint64_t filled = transparentCount(atlas);
     for (auto _ : state) {
         state.PauseTiming();
         RgbaImage image;  // sized as loadImage sizes it, so that its pages are the tool's
@@ -29,16 +36,19 @@ void BM_Fill(benchmark::State& state)
         Fill(image);
         benchmark::DoNotOptimize(image.pixels.data());
         state.PauseTiming();
-        image = RgbaImage();  // released outside the timing, like the copy
+        image = RgbaImage();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(atlas.pixels.size()));
-    state.counters["transparent"] = double(transparentCount(atlas)) / double(atlas.pixels.size());
+    // CPU seconds per filled pixel (shown in ns).
+    state.counters["per_filled_px"] =
+        benchmark::Counter(double(state.iterations()) * double(filled), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["transparent"] = double(filled) / double(atlas.pixels.size());
 }
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_Fill, fillByWavefront)->Name("fillByWavefront/4096")->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_TEMPLATE(BM_Fill, fillByDistance)->Name("fillByDistance/4096")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_TEMPLATE(BM_Fill, fillByWavefront)->Name("fillByWavefront")->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_TEMPLATE(BM_Fill, fillByDistance)->Name("fillByDistance")->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK_MAIN();

@@ -11,15 +11,17 @@ Floors (see codec_floor.cpp):
 The deflate step is much slower on a filled atlas than on one with zeros where
 it is transparent, so edgefill is reported against both of its floors.
 
-The script pins itself, and so every child, to one core (as `taskset -c N`
-would), so that time is CPU time on one core whatever else the machine runs.
+The script pins itself, and so every child, to the core given by --cpu (as
+`taskset -c N` would), so that time is CPU time on one core whatever else the
+machine runs. Every figure is a median over the rounds, with its spread (the
+smallest and largest round) in brackets, and each ratio names its floor.
 Runs are interleaved: every case once per round, each tool right before its
 floor, and a ratio is the median over the rounds of the ratio within a round;
 peaks are the largest over the rounds. Information, not a test: the exit status
 says only whether every run succeeded.
 
     bench/run_bench.py [--rounds N] [--sizes 4096 8192] [--sprites N]
-                       [--baseline DIR] [--cpu N] [--build-dir DIR] [--no-build]
+                       [--baseline DIR] --cpu N [--build-dir DIR] [--no-build]
 """
 import argparse
 import filecmp
@@ -32,16 +34,22 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIB = 1 << 20
-ENTRY_BYTES = {"edgefill": 8, "edgefill --fast": 24}  # a wave entry is one word; a FillEntry three
-
 TIME_TARGETS = [  # case, floor, largest ratio (None: information only)
-    ("maskforge", "mask floor", 1.12),
-    ("maskforge r16", "mask floor r16", 1.15),
-    ("edgefill", "fill floor (out)", 1.15),
-    ("edgefill --fast", "fill floor (out --fast)", 1.15),
+    ("maskforge", "mask floor", 1.08),
+    ("maskforge r16", "mask floor r16", 1.10),
+    ("edgefill", "fill floor (out)", 1.10),
+    ("edgefill --fast", "fill floor (out --fast)", 1.08),
     ("edgefill", "fill floor", None),
     ("edgefill --fast", "fill floor", None),
 ]
+
+FLOORS = {  # what each floor process does (codec_floor), with the same codecs and miniz build as the tools
+    "mask floor": "load the sheet, save the pixels maskforge wrote (defaults)",
+    "mask floor r16": "load the sheet, save the pixels maskforge 0.5 16 wrote",
+    "fill floor (out)": "load the atlas, save the pixels edgefill wrote",
+    "fill floor (out --fast)": "load the atlas, save the pixels edgefill --fast wrote",
+    "fill floor": "load the atlas, save it back unfilled (information only)",
+}
 
 
 def run_quietly(argv):
@@ -86,10 +94,12 @@ def verdict(value, limit):
 
 
 def pin_to_one_core(cpu):
-    allowed = sorted(os.sched_getaffinity(0))
-    cpu = allowed[-1] if cpu is None else cpu
     os.sched_setaffinity(0, {cpu})
     return cpu
+
+
+def spread(values):
+    return f"{min(values):.3f}..{max(values):.3f}"
 
 
 def measure_sheets(tools, scratch, side, rounds):
@@ -161,12 +171,20 @@ def measure_sheets(tools, scratch, side, rounds):
         print(f"{name:24} {median[name]:7.3f} {min(cpu[name]):7.3f} {max(cpu[name]):7.3f} {wall[name]:7.3f}  "
               f"{peak[name] / MIB:8.1f}")
 
-    print("\nCPU time ratios: median of the per-round ratios (ratio of the medians)")
+    print("\nfloors (codec_floor):")
+    for name, what in FLOORS.items():
+        print(f"  {name:24} {what}")
+    print("\nCPU time ratios: median of the per-round ratios [their spread, min..max] (ratio of the medians)")
     for name, floor_name, limit in TIME_TARGETS:
-        ratio = statistics.median(t / f for t, f in zip(cpu[name], cpu[floor_name]))
-        print(f"  {name:16} / {floor_name:24} {ratio:6.3f} ({median[name] / median[floor_name]:6.3f})  "
-              f"{verdict(ratio, limit)}")
-        print(f"  {'':16}   own work above the floor {median[name] - median[floor_name]:+.3f} s")
+        ratios = [t / f for t, f in zip(cpu[name], cpu[floor_name])]
+        ratio = statistics.median(ratios)
+        print(f"  {name:16} / {floor_name:24} {ratio:6.3f} [{spread(ratios)}] "
+              f"({median[name] / median[floor_name]:6.3f})  {verdict(ratio, limit)}")
+        above = [t - f for t, f in zip(cpu[name], cpu[floor_name])]
+        line = f"  {'':16}   own work above the floor {statistics.median(above):+.3f} s [{spread(above)}]"
+        if name.startswith("edgefill"):
+            line += f", {1e9 * statistics.median(above) / atlas_info['transparent_pixels']:.1f} ns per filled pixel"
+        print(line)
 
     print("\npeak resident memory")
     pixels = sheet_info["width"] * sheet_info["height"]
@@ -175,22 +193,20 @@ def measure_sheets(tools, scratch, side, rounds):
         print(f"  {name:16} {peak[name] / MIB:7.1f} MiB  budget {budget / MIB:6.1f} MiB "
               f"(9 B/px + 32 MiB)  {'PASS' if peak[name] <= budget else 'MISS'}")
     apixels = atlas_info["width"] * atlas_info["height"]
-    grid_cells = (1 << (int(atlas_info["width"]) - 1).bit_length()) * atlas_info["height"]
     raw_stream = (4 * atlas_info["width"] + 1) * atlas_info["height"]
-    # Wave lists: the two that take turns as next and current wave, and the candidates.
-    wavefront_entries = 2 * atlas_info["max_wave_entries"] + atlas_info["max_candidates"]
-    bookkeeping = {
-        "edgefill": (grid_cells, wavefront_entries),
-        "edgefill --fast": (4 * grid_cells, atlas_info["transparent_pixels"]),
-    }
-    for name, (grid, entries) in bookkeeping.items():
-        # The encoder's RGBA copy, its filtered raw stream, the deflate output and the finished file.
+    # The fills' bookkeeping (a bit per pixel and the pixels of two waves or
+    # distances) is released before the save, whose buffers are the largest:
+    # the image, the encoder's RGBA copy, its filtered raw stream, the deflate
+    # output and the finished file.
+    for name in ("edgefill", "edgefill --fast"):
         encoder = 4 * apixels + raw_stream + 2 * written[name]
-        budget = 1.1 * (4 * apixels + grid + ENTRY_BYTES[name] * entries + encoder)
+        budget = 1.1 * (4 * apixels + encoder)
         print(f"  {name:16} {peak[name] / MIB:7.1f} MiB  budget {budget / MIB:6.1f} MiB (image "
-              f"{4 * apixels / MIB:.0f} + grid {grid / MIB:.0f} + {entries:.0f} entries "
-              f"{ENTRY_BYTES[name] * entries / MIB:.0f} + encoder {encoder / MIB:.0f}, + 10%)  "
+              f"{4 * apixels / MIB:.0f} + encoder {encoder / MIB:.0f}, + 10%)  "
               f"{'PASS' if peak[name] <= budget else 'MISS'}")
+    fast_over_wavefront = peak["edgefill --fast"] / peak["edgefill"]
+    print(f"  edgefill --fast / edgefill {fast_over_wavefront:6.3f}  target 1.10  "
+          f"{'PASS' if fast_over_wavefront <= 1.10 else 'MISS'}")
     # The raw replays alone take 4 bytes a pixel each.
     for name in [sheet, atlas, work, mask_out] + [r[0] for r in replay.values()] + [r[1] for r in replay.values()]:
         if os.path.exists(name):
@@ -233,11 +249,12 @@ def measure_per_file(builds, scratch, count, rounds):
             totals[key].append((cpu / count, wall / count))
     print(f"\n=== per file: {count} sprites of 32 x 32, {rounds} rounds, milliseconds per file "
           f"(medians; one process per file, batch: one edgefill over all)\n")
-    print(f"{'build':12} {'case':16} {'CPU ms':>8} {'wall ms':>8}")
+    print(f"{'build':12} {'case':16} {'CPU ms':>8} {'[spread over the rounds]':>26} {'wall ms':>8}")
     medians = {}
     for (build, tool), values in totals.items():
         medians[(build, tool)] = statistics.median(c for c, _ in values)
-        print(f"{build:12} {tool:16} {1e3 * medians[(build, tool)]:8.3f} "
+        cpu_ms = [1e3 * c for c, _ in values]
+        print(f"{build:12} {tool:16} {1e3 * medians[(build, tool)]:8.3f} {'[' + spread(cpu_ms) + ']':>26} "
               f"{1e3 * statistics.median(w for _, w in values):8.3f}")
     if "baseline" in builds:
         print("\nCPU per file, this build / baseline")
@@ -253,7 +270,7 @@ def main():
     parser.add_argument("--sprites", type=int, default=1000, help="small files for the per-file cost; 0 to skip")
     parser.add_argument("--sprite-rounds", type=int, default=3)
     parser.add_argument("--baseline", help="another build directory to compare the per-file cost with")
-    parser.add_argument("--cpu", type=int, help="the core to run on (default: the last one allowed)")
+    parser.add_argument("--cpu", type=int, required=True, help="the core to run on, and every child with it")
     parser.add_argument("--build-dir", help="an existing Release build (default: the release preset's)")
     parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()

@@ -7,25 +7,26 @@
 //
 // Both fills work in place on an image whose `pixels` holds width * height
 // entries, own their bookkeeping only for the call, and have no result. Running
-// out of memory throws std::bad_alloc (or std::length_error for a grid whose
-// size overflows); the distance fill then has changed nothing, the wavefront
-// fill may have coloured some transparent pixels already.
+// out of memory throws std::bad_alloc; the image is then caught part-way, its
+// transparent pixels possibly changed (alpha included), and is not to be saved.
 #pragma once
 
 #include <cstdint>
 
 #include "rgba_image.h"
 
-// A pixel position with the key the distance fill sorts it by (ascending; ties in any order).
+// A pixel position with the key a fill orders it by, as the fills are
+// described: lists of these sorted by key (ties in list order, the order the
+// fills take). The fills themselves list bare pixel indices.
 struct FillEntry {
     uint64_t x;
     uint64_t y;
-    uint64_t key;  // city-block distance (the distance fill's order)
+    uint64_t key;  // city-block distance (distance fill), coloured neighbours (wavefront fill)
 };
 
 // log2 of the smallest power of two at or above `width` (0 for widths 0 and 1).
-// The fills' grids use that row stride so that cell (x, y) is (y << shift) | x,
-// a shift and an OR instead of a multiplication.
+// A grid of one cell per pixel on that row stride finds cell (x, y) at
+// (y << shift) | x, a shift and an OR instead of a multiplication.
 inline unsigned rowStrideShift(uint64_t width)
 {
     unsigned shift = 0;
@@ -36,9 +37,11 @@ inline unsigned rowStrideShift(uint64_t width)
 
 // Fills wave by wave outward from the coloured region; within a wave the pixels
 // that had more coloured neighbours when the wave was listed come first.
-// Bookkeeping: one byte per pixel plus three lists of 8-byte entries.
+// Bookkeeping: one bit per pixel, and the pixels of two waves as 4-byte
+// entries (8 for images above 2^32 pixels), with a byte each to sort them.
 void fillByWavefront(RgbaImage& image);
 
 // Fills in ascending city-block distance to the nearest pixel with non-zero
-// alpha. Bookkeeping: four bytes per pixel plus one entry per transparent pixel.
+// alpha, ties in row order. Bookkeeping: one bit per pixel, and the pixels of
+// up to 17 distances at a time as 4-byte entries (8 above 2^32 pixels).
 void fillByDistance(RgbaImage& image);

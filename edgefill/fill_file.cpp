@@ -7,34 +7,30 @@
 
 namespace {
 
-// Peaks in bytes per pixel, the pixel array's 4 included (see the README).
-// The distance fill's is its bound: a 4-byte grid cell per pixel on a row
-// stride of up to twice the width, and a 24-byte entry for every transparent
-// pixel. The wavefront's lists depend on the picture; this is the largest
-// measured, for one opaque pixel in every 3 x 3 block, whose first wave lists
-// eight pixels in nine.
-const uint64_t kDistanceFillBytesPerPixel = 4 + 2 * 4 + 24;
-const uint64_t kWavefrontFillBytesPerPixel = 68;
+// Peak in bytes per pixel, the pixel array's 4 included (see the README), one
+// bound for both fills: a bit per pixel, and lists of 4-byte entries for the
+// pixels of the waves or distances they hold at once (at most every
+// transparent pixel, twice with the room the lists keep to grow), the
+// wavefront fill's wave sorted beside its list with a byte a pixel to sort
+// by. It covers the PNG save's 14 as well.
+const uint64_t kFillBytesPerPixel = 18;
 
 }  // namespace
 
-uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode mode)
+uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode)
 {
-    return width * height * (mode == FillMode::distance ? kDistanceFillBytesPerPixel : kWavefrontFillBytesPerPixel);
+    return width * height * kFillBytesPerPixel;
 }
 
-LoadOutcome loadForFill(RgbaImage& image, const char* path, FillMode mode)
+LoadResult loadForFill(RgbaImage& image, const char* path, FillMode mode)
 {
     LoadOptions options;
     options.refuseAnimation = true;
-    options.peakWorkBytes = [mode](uint64_t width, uint64_t height) { return fillPeakBytes(width, height, mode); };
-    try {
-        return loadImage(image, path, options) ? LoadOutcome::loaded : LoadOutcome::notLoaded;
-    } catch (const std::bad_alloc&) {
-        return LoadOutcome::outOfMemory;
-    } catch (const std::length_error&) {
-        return LoadOutcome::outOfMemory;
-    }
+    OpenedImage opened;
+    const LoadResult opening = openImage(path, options, opened);
+    if (opening != LoadResult::loaded)
+        return opening;
+    return decodeWithinBudget(opened, fillPeakBytes(opened.width, opened.height, mode), image);
 }
 
 bool fillTransparentPixels(RgbaImage& image, FillMode mode)

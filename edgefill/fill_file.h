@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "load_image.h"
 #include "rgba_image.h"
 
 enum class FillMode {
@@ -12,19 +13,15 @@ enum class FillMode {
     distance,   // --fast
 };
 
-enum class LoadOutcome {
-    loaded,
-    notLoaded,    // unreadable, not an image edgefill decodes, or an animation
-    outOfMemory,  // the decode, or the fill after it, would need more than the process can get
-};
-
 // The most memory filling an image of these sides with `mode` holds at once,
 // its pixel array included (the figures are in the README).
 uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode mode);
 
-// Loads the image at `path` into the empty `image` for a fill with `mode`.
-// An animation is refused, since the rewrite would keep one frame of it.
-LoadOutcome loadForFill(RgbaImage& image, const char* path, FillMode mode);
+// Loads the image at `path` into the empty `image` for a fill with `mode`:
+// overBudget when the decode or the fill after it would need more memory than
+// the process can get. An animation is refused, since the rewrite would keep
+// one frame of it.
+LoadResult loadForFill(RgbaImage& image, const char* path, FillMode mode);
 
 // Fills the transparent pixels of `image` with `mode`. False when memory ran
 // out: the image may then be partly filled and must not be saved.

@@ -4,20 +4,25 @@
 #include <cstring>
 
 #include "fill_file.h"
+#include "platform.h"
 
 // One file, one line: load, fill and write back, each step announced as it starts.
 static void processFile(const char* path, FillMode mode)
 {
     RgbaImage image;
     switch (loadForFill(image, path, mode)) {
-    case LoadOutcome::notLoaded:
+    case LoadResult::loaded:
+        break;
+    case LoadResult::cannotOpen:
+    case LoadResult::notAnImage:
+    case LoadResult::damaged:
+    case LoadResult::animated:
         printf("File not processed: %s\n", path);
         return;
-    case LoadOutcome::outOfMemory:
+    case LoadResult::overBudget:
+    case LoadResult::outOfMemory:
         printf("Out of memory, file not processed: %s\n", path);
         return;
-    case LoadOutcome::loaded:
-        break;
     }
     printf("Processing %s ... ", path);
     fflush(stdout);
@@ -33,6 +38,7 @@ static void processFile(const char* path, FillMode mode)
 
 int main(int argc, char** argv)
 {
+    prepareConsole(argc, argv);
     if (argc < 2) {
         printf("Usage: ./edgefill [--fast] file1.png [fileX.png ...]\n");
         printf("Warning: Modifies files in place!\n");

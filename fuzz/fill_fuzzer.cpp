@@ -34,7 +34,7 @@ void checkWithinNeighbours(const RgbaImage& filled, uint64_t x, uint64_t y)
     uint32_t low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-            uint64_t nx = x + dx, ny = y + dy;
+            uint64_t nx = x + uint64_t(dx), ny = y + uint64_t(dy);
             if ((dx == 0 && dy == 0) || nx >= filled.width || ny >= filled.height)
                 continue;
             uint32_t p = filled.pixels[ny * filled.width + nx];

@@ -36,7 +36,7 @@ uint32_t channel(uint32_t pixel, int c)
 class BothFills : public testing::TestWithParam<NamedFill> {};
 
 INSTANTIATE_TEST_SUITE_P(Fills, BothFills, testing::ValuesIn(kFills),
-                         [](const testing::TestParamInfo<NamedFill>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NamedFill>& fill) { return std::string(fill.param.name); });
 
 struct FixedCase {
     const char* what;
@@ -75,7 +75,7 @@ TEST_P(BothFills, LeavesImagesWithNothingToDoUnchanged)
     std::mt19937 random(11);
     std::vector<uint32_t> opaque(7 * 5), transparent(7 * 5);
     for (uint32_t& p : opaque)
-        p = random() | 0x01000000;  // any colour, alpha at least 1
+        p = uint32_t(random()) | 0x01000000;  // any colour, alpha at least 1
     for (uint32_t& p : transparent)
         p = random() & 0x00FFFFFF;
     const FixedCase cases[] = {
@@ -108,7 +108,7 @@ RgbaImage randomImage(const RandomCase& c, uint32_t hidden)
     std::vector<uint32_t> pixels(c.width * c.height, hidden);
     for (uint32_t& p : pixels)
         if (share(random) < c.colouredShare)
-            p = (random() & 0x00FFFFFF) | (1 + random() % 255) << 24;
+            p = uint32_t(random() & 0x00FFFFFF) | uint32_t(1 + random() % 255) << 24;
     if (c.colouredShare == 0)
         pixels[random() % pixels.size()] = (random() & 0x00FFFFFF) | 0xFF000000;
     return imageOf(c.width, c.height, pixels);
@@ -150,7 +150,7 @@ TEST_P(BothFills, PropertiesOnRandomImages)
                     uint32_t lo = 255, hi = 0;
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx) {
-                            uint64_t nx = x + dx, ny = y + dy;
+                            uint64_t nx = x + uint64_t(dx), ny = y + uint64_t(dy);
                             if ((dx || dy) && nx < c.width && ny < c.height) {
                                 lo = std::min(lo, channel(filled.pixels[ny * c.width + nx], ch));
                                 hi = std::max(hi, channel(filled.pixels[ny * c.width + nx], ch));
