@@ -6,6 +6,11 @@
 # CMake package in lib/cmake/maskforge-tools/, and in share/doc/maskforge-tools/
 # LICENSE, THIRD-PARTY-NOTICES (each notice word for word, as the licences
 # ask), the machine-readable copyright file and the changelog.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -16,10 +21,19 @@ set(IMAGETOOLS_MAN_PAGES maskforge.1 edgefill.1)
 set(IMAGETOOLS_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${IMAGETOOLS_PACKAGE})
 set(IMAGETOOLS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${IMAGETOOLS_PACKAGE})
 
+# A stripped install (cmake --install --strip, and the Debian package) also
+# drops the compilers' .comment and .note sections, as Debian's dh_strip does.
 foreach(tool maskforge edgefill)
   if(TARGET ${tool})
     install(TARGETS ${tool} EXPORT maskforge-tools-targets
       RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    if(CMAKE_OBJCOPY)
+      install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${tool}>\"
+            COMMAND_ERROR_IS_FATAL ANY)
+        endif()" COMPONENT tools)
+    endif()
   endif()
 endforeach()
 
@@ -71,9 +85,27 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog.in
 set(changelog)
 imagetools_gzip(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/compressed changelog)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog})
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES
-    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY-NOTICES ${changelog}
   DESTINATION ${IMAGETOOLS_DOC_DIR} COMPONENT tools)
+
+# The copyright file names the versions of stb, qoi, miniz and the GCC
+# run-time that are installed when the package is made, so it is written then.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
+  OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+get_filename_component(libstdcxx "${libstdcxx}" REALPATH)
+# A name of its own per install: the package and install tests run at once.
+install(CODE "set(IMAGETOOLS_COPYRIGHT_IN \"${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright.in\")
+  string(RANDOM LENGTH 12 copyright_suffix)
+  set(IMAGETOOLS_COPYRIGHT_OUT \"${CMAKE_CURRENT_BINARY_DIR}/debian/copyright.\${copyright_suffix}\")
+  set(IMAGETOOLS_STB_INCLUDE_DIR \"${STB_INCLUDE_DIR}\")
+  set(IMAGETOOLS_QOI_INCLUDE_DIR \"${QOI_INCLUDE_DIR}\")
+  set(IMAGETOOLS_MINIZ_DIR \"${IMAGETOOLS_MINIZ_DIR}\")
+  set(IMAGETOOLS_LIBSTDCXX \"${libstdcxx}\")
+  include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/imagetools-copyright.cmake\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${IMAGETOOLS_DOC_DIR}\" TYPE FILE
+    FILES \"\${IMAGETOOLS_COPYRIGHT_OUT}\" RENAME copyright)
+  file(REMOVE \"\${IMAGETOOLS_COPYRIGHT_OUT}\")"
+  COMPONENT tools)
 
 # Debian package: only the tools component goes in, whatever else the build
 # tree might install. stb, qoi, miniz and the C++ run-time are linked in

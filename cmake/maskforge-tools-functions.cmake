@@ -14,6 +14,12 @@
 # command checks their line instead: the build step fails, naming the input,
 # unless the line ends in " OK". A failed step leaves an earlier output as it
 # was and creates none.
+#
+# Each output has one rule: a second call for an output that any call made
+# before, in whatever directory, stops the configure, since the two steps
+# would race for the file. With Makefiles, list the outputs in a target of the
+# directory whose CMakeLists.txt made their rules: Make knows a custom command
+# only in the targets of its own directory.
 include_guard(GLOBAL)
 
 # maskforge_add_mask(<output> <input> [SCALE s] [RADIUS r] [SIGMA g]): the
@@ -85,6 +91,15 @@ function(_maskforge_tools_add_step caller tool output input values comment)
   if(input STREQUAL output)
     message(FATAL_ERROR "${caller}: the output ${output} must differ from its input")
   endif()
+  # Inside a function this is the caller's file.
+  set(here "${caller} in ${CMAKE_CURRENT_LIST_FILE}")
+  string(SHA1 key "${output}")
+  get_property(first GLOBAL PROPERTY _maskforge_tools_output_${key})
+  if(first)
+    message(FATAL_ERROR "${caller}: ${output} is already made by ${first}; "
+      "a second rule, ${here}, would race with it for the file: give one of them another output")
+  endif()
+  set_property(GLOBAL PROPERTY _maskforge_tools_output_${key} "${here}")
   # Beside this file, in the source tree and once installed.
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/maskforge-tools-run.cmake")
   # A target built here is depended on by name (built first, and the command

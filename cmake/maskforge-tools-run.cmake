@@ -23,9 +23,11 @@ if(TOOL STREQUAL "maskforge")
   set(command "${PROGRAM}" "${INPUT}" "${OUTPUT}" ${values})
   set(failure "maskforge_add_mask: no mask made from ${INPUT}")
 elseif(TOOL STREQUAL "edgefill")
-  # edgefill rewrites the file it is given, so it gets a copy; the copy keeps
-  # the output's name after the prefix, and becomes the output once filled.
-  set(work_file "${output_dir}/.unfilled.${output_name}")
+  # edgefill rewrites the file it is given, so it gets a copy, which becomes
+  # the output once filled. The copy's name is this run's own: two runs for
+  # one output (two targets listing it, with Makefiles) never share a copy.
+  string(RANDOM LENGTH 12 run)
+  set(work_file "${output_dir}/.unfilled.${run}.${output_name}")
   file(COPY_FILE "${INPUT}" "${work_file}")
   set(command "${PROGRAM}" ${values} "${work_file}")
   set(failure "edgefill_add_filled: ${INPUT} could not be filled")

@@ -2,11 +2,21 @@
 # Installs what building and testing need, and only what is missing, so it is
 # safe to run before every build. Debian packages come from apt (as root), the
 # miniz sources from the npm registry through the committed lock file.
+#   scripts/setup.sh           everything the tests, benchmarks and fuzzing use
+#   scripts/setup.sh --tools   only what building the two tools needs (the tools preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ clang libclang-rt-14-dev libstb-dev libqoi-dev libgtest-dev libbenchmark-dev
-          groff-base mandoc man-db dpkg-dev file python3 ninja-build parallel valgrind)
+case ${1:-} in
+--tools)
+  packages=(cmake ninja-build g++ libstb-dev libqoi-dev) ;;
+"")
+  packages=(cmake make g++ clang libclang-rt-14-dev libstb-dev libqoi-dev libgtest-dev libbenchmark-dev
+            groff-base mandoc man-db dpkg-dev file lintian git python3 python3-mpmath ninja-build parallel valgrind
+            libjpeg-turbo-progs g++-mingw-w64-x86-64-posix wine64 g++-aarch64-linux-gnu qemu-user) ;;
+*)
+  echo "Usage: scripts/setup.sh [--tools]" >&2; exit 2 ;;
+esac
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()

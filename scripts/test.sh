@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs the whole test suite: in Release,
-# then under AddressSanitizer and UndefinedBehaviorSanitizer, then a short
-# run of every fuzz target over its seed corpus.
+# Sets up what is missing, builds, and runs the whole test suite: in Release
+# (with the Windows build under Wine and the ARM64 build under qemu-user
+# compared with it), then under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of every fuzz target over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="$(nproc)"
+
+echo "== Windows and ARM64 cross builds, and the Windows zip"
+for preset in windows arm64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+cpack --preset windows >/dev/null
 
 echo "== Release build and tests"
 cmake --preset release >/dev/null

@@ -214,10 +214,10 @@ TEST(InputRefusal, DeclaredSizeBeyondTheMemoryBudgetIsRefusedBeforeDecoding)
     for (size_t i = 3; i < rows.size(); i += 8)
         rows[i] = 255;  // a checkerboard of alpha along each row
     Bytes huge = encodeRawPng(width, 16, 8, 6, rows);
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         huge[20 + i] = uint8_t(height >> (24 - 8 * i));
     const uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, &huge[12], 17));
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
         huge[29 + i] = uint8_t(crc >> (24 - 8 * i));
     ASSERT_LT(huge.size(), 4096u);
     writeBytes(dir.file("huge.png"), huge);

@@ -174,7 +174,7 @@ TEST(MalformedInput, EdgefillSkipsEachBadFileUntouchedAndProcessesTheOthers)
 // Declared sizes that decode from a tiny file but need more memory than the
 // process may have. 384 MiB of address space holds one 8000 x 8000 decode
 // (244 MiB) but not the pixel array beside it, nor the 1.6 GB a 20000 x 19999
-// QOI file declares, nor the distance fill's bookkeeping for 4096 x 4096. Each
+// QOI file declares, nor a fill's bookkeeping for 5120 x 5120. Each
 // is refused from its header, before anything is decoded.
 TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
 {
@@ -194,8 +194,8 @@ TEST(MalformedInput, DeclaredSizesBeyondMemoryEndInAClearLine)
     EXPECT_EQ(huge.exitStatus, 1);
     EXPECT_FALSE(fileExists(dir.file("out.png")));
 
-    // One opaque pixel in 4096 x 4096: the file is small, its fill is not.
-    const uint32_t side = 4096;
+    // One opaque pixel in 5120 x 5120: the file is small, its fill is not.
+    const uint32_t side = 5120;
     Bytes scanlines(size_t(side) * side * 4, 0);
     scanlines[3] = 255;
     const Bytes large = encodeRawPng(side, side, 8, 6, scanlines);

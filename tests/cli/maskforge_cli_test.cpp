@@ -36,6 +36,10 @@ TEST(MaskforgeCli, MessagesAndExitStatus)
         {{"in.png", "out.png", "nan"}, std::string("Invalid scale: nan (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "inf"}, std::string("Invalid scale: inf (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "1e39"}, std::string("Invalid scale: 1e39 (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
+        // Numbers read as glibc's atof reads them, on every platform: hex, white space, any case.
+        {{"in.png", "out.png", "0x1.8p-1junk"}, "Processing in.png (100x60)... saving out.png (128x64)... OK\n", 0, "out.png"},
+        {{"in.png", "out.png", " \tINFINITY"}, std::string("Invalid scale:  \tINFINITY (must be a finite number, 0 or more)\n") + kUsage, 2, nullptr},
+        {{"in.png", "out.png", "0.5", "2", "-NaN(7)"}, std::string("Invalid sigma: -NaN(7) (must be a finite number)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "0.5", "-3"}, std::string("Invalid radius: -3 (must be 0 or more)\n") + kUsage, 2, nullptr},
         {{"in.png", "out.png", "1e7"}, "Processing in.png (100x60)... Mask too large, file not processed: in.png\n", 1, nullptr},
         // Sigma: any value that is finite as a float runs, negative included.

@@ -76,6 +76,11 @@ TEST(OutputBytes, FixedInputsGiveTheSameFilesAsBefore)
         {{MASKFORGE_BIN, "in.png", "mask.png", "1", "3"}, "mask.png", 0xd4b9108e17401d3cu},
         {{MASKFORGE_BIN, "in.png", "mask.png", "0.75", "5", "2.5"}, "mask.png", 0xb6462feb170d9b0cu},
         {{MASKFORGE_BIN, "in.png", "mask.qoi", "1.5", "2"}, "mask.qoi", 0xdb804f7dd2faa791u},
+        // Kernels with a tap whose e^x lies close to a float rounding boundary
+        // (offset 9 here, 20 below), where C libraries' expf disagree: the
+        // masks depend on the project's own correctly rounded one only.
+        {{MASKFORGE_BIN, "in.png", "mask.png", "0.75", "9", "47.375"}, "mask.png", 0x1bc97506042449cau},
+        {{MASKFORGE_BIN, "in.png", "mask.qoi", "1.5", "20", "9.875"}, "mask.qoi", 0x1f7a2b4bed0be842u},
         {{EDGEFILL_BIN, "work.png"}, "work.png", 0x331f1e7f4c8b8b86u},
         {{EDGEFILL_BIN, "--fast", "work.png"}, "work.png", 0x94f03d8ad88fb62au},
     };

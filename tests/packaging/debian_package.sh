@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the Debian package from the build tree and checks what a user would
 # get from it: the file list, the control fields, libraries the binaries need,
-# that both programs start once unpacked, the machine-readable copyright file
-# and the changelog, and that the maintainer is chosen at configure time.
-# Skips (77) without dpkg-deb.
+# that they are stripped and hardened as Debian's own (and lintian finds no
+# fault there), that both programs start once unpacked, the machine-readable
+# copyright file and the changelog, and that the maintainer is chosen at
+# configure time. Skips (77) without dpkg-deb.
 set -u
 build=$1
 cpack=$2
@@ -87,9 +88,24 @@ for bin in maskforge edgefill; do
   needed=$(readelf -d "$work/root/usr/bin/$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
            grep -Ev '^(libc\.so\.6|libm\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+)$')
   [ -z "$needed" ] || fail "$bin needs unexpected libraries: $needed"
-  # Stripped: no symbol table is shipped.
+  # Stripped as dh_strip strips: no symbol table, no compiler comments.
   readelf -S "$work/root/usr/bin/$bin" | grep -q '\.symtab' && fail "$bin is not stripped"
+  readelf -S "$work/root/usr/bin/$bin" | grep -q '\.comment' && fail "$bin keeps its .comment section"
+  # Hardened: relocations read-only and bound at start-up, the stack
+  # protector and the checked (fortified) C library functions in use.
+  readelf -d "$work/root/usr/bin/$bin" | grep -q 'FLAGS.*BIND_NOW' || fail "$bin is not linked with -z now"
+  readelf -lW "$work/root/usr/bin/$bin" | grep -q GNU_RELRO || fail "$bin is not linked with -z relro"
+  symbols=$(readelf --dyn-syms -W "$work/root/usr/bin/$bin")
+  echo "$symbols" | grep -q ' __stack_chk_fail' || fail "$bin has no stack protector"
+  echo "$symbols" | grep -q ' __[a-z]*_chk' || fail "$bin calls no fortified function"
 done
+if command -v lintian >/dev/null 2>&1; then
+  lintian -I --pedantic "$deb" > "$work/lintian.log" 2>&1
+  tags=$(grep -E '^[EWIP]: .*(hardening-|binary-has-unneeded-section|unstripped-binary)' "$work/lintian.log")
+  [ -z "$tags" ] || fail "lintian: $tags"
+else
+  echo "lintian is not installed (scripts/setup.sh installs it): its checks are not run"
+fi
 check_tools_start "$work/root/usr/bin" || status=1
 for page in maskforge edgefill; do
   gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | grep -q "\"$page $version\"" ||
@@ -122,11 +138,24 @@ problems=$(awk '
   END { close_paragraph(); for (name in used) if (!(name in given)) print "licence " name " (" used[name] ") has no text" }
 ' "$copyright")
 [ -z "$problems" ] || fail "copyright: $problems"
-for component in "Files: \*" "Files: node_modules/miniz.c/\*" "Files: qoi.h" "Files: stb_image.h stb_image_write.h"; do
+for component in "Files: \*" "Files: node_modules/miniz.c/\*" "Files: qoi.h" "Files: stb_image.h stb_image_write.h" \
+                 "Files: libstdc++.a libgcc.a libgcc_eh.a"; do
   grep -qx "$component" "$copyright" || fail "copyright does not name $component"
 done
 for holder in "The maskforge and edgefill developers" "Rich Geldreich" "RAD Game Tools and Valve Software" "Dominic Szablewski" "Sean Barrett"; do
   grep -q "^\(Copyright:\| \) *[0-9-]* $holder" "$copyright" || fail "copyright does not name $holder"
+done
+grep -qx "Copyright: Free Software Foundation, Inc." "$copyright" || fail "copyright does not name the GCC run-time's holder"
+grep -qx "License: GPL-3+ with GCC-exception-3.1 exception" "$copyright" || fail "copyright does not name the GCC run-time's licence"
+# The versions are the installed packages' that hold the headers (and the
+# static C++ library) the build used, as dpkg knows them now.
+cache=$build/CMakeCache.txt
+for file in "$(sed -n 's/^STB_INCLUDE_DIR:PATH=//p' "$cache")/stb_image.h" "$(sed -n 's/^QOI_INCLUDE_DIR:PATH=//p' "$cache")/qoi.h"; do
+  owner=$(dpkg-query -S "$file" 2>/dev/null | sed -n '1s/[:,].*//p')
+  [ -n "$owner" ] || { echo "$file belongs to no Debian package: its version is not checked"; continue; }
+  installed=$(dpkg-query -W -f='${Version}' "$owner")
+  tr '\n' ' ' < "$copyright" | tr -s ' ' | grep -qF "from the Debian package $owner ($installed)" ||
+    fail "copyright does not say $owner ($installed)"
 done
 
 # Changelog: Debian format, its latest entry the package's version and maintainer.

@@ -51,4 +51,13 @@ for page in maskforge edgefill; do
     echo "$page.1.gz is not the $page manual page"; status=1
   fi
 done
+# --strip installs the programs as the Debian package has them.
+if ! DESTDIR="$work/stripped" "$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1; then
+  echo "cmake --install --strip failed:"; cat "$work/install.log"; exit 1
+fi
+for bin in maskforge edgefill; do
+  sections=$(readelf -S "$work/stripped$prefix/bin/$bin")
+  if echo "$sections" | grep -qE '\.(symtab|comment)'; then echo "--strip left a symbol table or .comment in $bin"; status=1; fi
+done
+check_tools_start "$work/stripped$prefix/bin" || status=1
 exit $status

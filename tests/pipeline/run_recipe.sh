@@ -106,6 +106,18 @@ make)
   bash -c "$command" > fourth.log 2>&1; status=$?
   [ "$status" -ne 0 ] || fail "make succeeded with an unreadable sprite"
   grep -q '^File not processed: sprites/sprite0002.png$' fourth.log || fail "no message for the unreadable sprite"
+
+  # A maskforge that prints no line at all fails the build too: one missing
+  # from PATH, and one killed before it could answer.
+  rm -f sprites/sprite0002.mask.png && cp sprites/sprite0001.png sprites/sprite0002.png
+  mkdir killed && printf '#!/bin/sh\nkill -9 $$\n' > killed/maskforge && chmod +x killed/maskforge
+  mkdir missing && for tool in bash make awk sh nproc; do ln -s "$(command -v $tool)" missing/$tool; done
+  for case in missing killed; do
+    path=$PWD/$case; [ $case = killed ] && path=$PWD/killed:$PATH
+    PATH=$path bash -c "$command" > $case.log 2>&1; status=$?
+    [ "$status" -ne 0 ] || { fail "make succeeded with maskforge $case"; sed 's/^/  | /' $case.log | tail -n 5; }
+    [ ! -e sprites/sprite0002.mask.png ] || fail "a mask appeared with maskforge $case"
+  done
   ;;
 
 failures)

@@ -141,7 +141,7 @@ Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pi
 {
     Bytes raw(pixels.size() * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
-        for (int c = 0; c < 4; ++c)
+        for (size_t c = 0; c < 4; ++c)
             raw[4 * i + c] = uint8_t(pixels[i] >> (8 * c));
     Bytes png;
     stbi_write_png_to_func(appendToBytes, &png, int(width), int(height), 4, raw.data(), 0);
@@ -176,6 +176,33 @@ Bytes encodeRawPng(uint32_t width, uint32_t height, int bitDepth, int colorType,
     return png;
 }
 
+Bytes zlibStream(const Bytes& raw, int level)
+{
+    mz_ulong length = mz_compressBound(mz_ulong(raw.size()));
+    Bytes zlib(length);
+    mz_compress2(zlib.data(), &length, raw.data(), mz_ulong(raw.size()), level);
+    zlib.resize(length);
+    return zlib;
+}
+
+Bytes encodePngOfImageData(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlace,
+                           const Bytes& imageData, const std::vector<PngChunk>& extraChunks, size_t chunkBytes)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    appendBigEndian32(header, width);
+    appendBigEndian32(header, height);
+    header.insert(header.end(), {uint8_t(bitDepth), uint8_t(colorType), 0, 0, uint8_t(interlace)});
+    appendChunk(png, "IHDR", header);
+    for (const PngChunk& chunk : extraChunks)
+        appendChunk(png, chunk.type, chunk.data);
+    for (size_t at = 0; at < imageData.size(); at += chunkBytes)
+        appendChunk(png, "IDAT", Bytes(imageData.begin() + long(at),
+                                       imageData.begin() + long(std::min(imageData.size(), at + chunkBytes))));
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
 Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality)
 {
     Bytes jpeg;
@@ -190,10 +217,10 @@ Bytes encodeQoi(uint32_t width, uint32_t height, int channels, int colorspace, c
     appendBigEndian32(qoi, height);
     qoi.push_back(uint8_t(channels));
     qoi.push_back(uint8_t(colorspace));
-    int step = channels == 3 ? 3 : 4;
-    for (size_t i = 0; i + step <= pixelBytes.size(); i += size_t(step)) {
+    size_t step = channels == 3 ? 3 : 4;
+    for (size_t i = 0; i + step <= pixelBytes.size(); i += step) {
         qoi.push_back(step == 3 ? 0xFE : 0xFF);  // QOI_OP_RGB / QOI_OP_RGBA
-        qoi.insert(qoi.end(), pixelBytes.begin() + long(i), pixelBytes.begin() + long(i) + step);
+        qoi.insert(qoi.end(), pixelBytes.begin() + long(i), pixelBytes.begin() + long(i + step));
     }
     qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
     return qoi;
@@ -279,7 +306,7 @@ Bytes encodeRleHdr(uint32_t w, uint32_t h)
     Bytes b(head.begin(), head.end());
     for (uint32_t y = 0; y < h; ++y) {
         b.insert(b.end(), {2, 2, uint8_t(w >> 8), uint8_t(w)});
-        for (int c = 0; c < 4; ++c) {
+        for (uint32_t c = 0; c < 4; ++c) {
             uint32_t run = w / 2;
             b.insert(b.end(), {uint8_t(128 + run), uint8_t(120 + 10 * c + y), uint8_t(w - run)});
             for (uint32_t x = run; x < w; ++x)
@@ -318,18 +345,63 @@ std::vector<std::string> pngChunkTypes(const Bytes& png)
     return types;
 }
 
-RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args,
-                  long long fileSizeLimit, long long memoryLimit, long long userId)
+namespace {
+
+// The build of `tool` that runTool runs: another one named in the
+// environment, or this build's.
+const char* toolToRun(const char* tool)
 {
-    RunResult result;
+    const char* other = nullptr;
+    if (strcmp(tool, MASKFORGE_BIN) == 0)
+        other = getenv("IMAGETOOLS_TEST_MASKFORGE");
+    else if (strcmp(tool, EDGEFILL_BIN) == 0)
+        other = getenv("IMAGETOOLS_TEST_EDGEFILL");
+    return other && *other ? other : tool;
+}
+
+RunResult runCommand(std::vector<std::string> command, const TempDir& dir, long long fileSizeLimit,
+                     long long memoryLimit, long long userId);
+
+}  // namespace
+
+bool runsOtherBuild()
+{
+    return strcmp(toolToRun(MASKFORGE_BIN), MASKFORGE_BIN) != 0 || strcmp(toolToRun(EDGEFILL_BIN), EDGEFILL_BIN) != 0;
+}
+
+std::vector<std::string> toolCommand(const char* tool)
+{
     std::vector<std::string> command;
     if (const char* wrapper = getenv("IMAGETOOLS_TEST_WRAPPER")) {
         std::istringstream words(wrapper);
         for (std::string word; words >> word;)
             command.push_back(word);
     }
-    command.push_back(tool);
+    command.push_back(toolToRun(tool));
+    return command;
+}
+
+RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args,
+                  long long fileSizeLimit, long long memoryLimit, long long userId)
+{
+    std::vector<std::string> command = toolCommand(tool);
     command.insert(command.end(), args.begin(), args.end());
+    return runCommand(command, dir, fileSizeLimit, memoryLimit, userId);
+}
+
+RunResult runOwnTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> command = {tool};
+    command.insert(command.end(), args.begin(), args.end());
+    return runCommand(command, dir, -1, -1, -1);
+}
+
+namespace {
+
+RunResult runCommand(std::vector<std::string> command, const TempDir& dir, long long fileSizeLimit,
+                     long long memoryLimit, long long userId)
+{
+    RunResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
         ADD_FAILURE() << "pipe failed";
@@ -358,11 +430,11 @@ RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::s
             if (setgid(gid_t(userId)) != 0 || setuid(uid_t(userId)) != 0)
                 _exit(126);
         }
-        std::vector<char*> args;
+        std::vector<char*> argv;
         for (const std::string& arg : command)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -395,3 +467,5 @@ RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::s
         result.signal = WTERMSIG(status);
     return result;
 }
+
+}  // namespace

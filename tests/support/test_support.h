@@ -4,6 +4,7 @@
 // fault in the core cannot hide itself in its own fixtures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ struct PngChunk {
 };
 Bytes encodeRawPng(uint32_t width, uint32_t height, int bitDepth, int colorType, const Bytes& scanlines,
                    const std::vector<PngChunk>& extraChunks = {});
+
+// `raw` as a zlib stream, by miniz at `level`.
+Bytes zlibStream(const Bytes& raw, int level = 6);
+
+// A PNG whose IDAT chunks hold `imageData` as it is (a zlib stream, or not),
+// in chunks of at most `chunkBytes`, after the extra chunks.
+Bytes encodePngOfImageData(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlace,
+                           const Bytes& imageData, const std::vector<PngChunk>& extraChunks = {},
+                           size_t chunkBytes = SIZE_MAX);
 
 // A baseline JPEG of RGB bytes, by stb_image_write.
 Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality = 95);
@@ -95,7 +105,10 @@ std::vector<std::string> pngChunkTypes(const Bytes& png);
 // bind it as they bind an ordinary user); exit status 126 means the switch was
 // refused. When the environment variable IMAGETOOLS_TEST_WRAPPER is set, its
 // words run the tool (a wrapper such as valgrind with its options, which must
-// be a full path).
+// be a full path). The environment variables IMAGETOOLS_TEST_MASKFORGE and
+// IMAGETOOLS_TEST_EDGEFILL put another build of a tool (the Windows .exe, an
+// ARM64 program) in place of MASKFORGE_BIN and EDGEFILL_BIN, run through the
+// wrapper (wine, qemu-aarch64).
 struct RunResult {
     int exitStatus = -1;  // -1 when killed by a signal
     int signal = 0;
@@ -104,3 +117,14 @@ struct RunResult {
 };
 RunResult runTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args,
                   long long fileSizeLimit = -1, long long memoryLimit = -1, long long userId = -1);
+
+// True when runTool runs another build of the tools in place of this one's.
+bool runsOtherBuild();
+
+// The words runTool executes for `tool`: the wrapper's, then the build of the
+// tool it runs.
+std::vector<std::string> toolCommand(const char* tool);
+
+// Runs this build's own tool as runTool does, whatever the environment says:
+// the reference an other build's results are compared with.
+RunResult runOwnTool(const char* tool, const TempDir& dir, const std::vector<std::string>& args);
