@@ -10,18 +10,9 @@
 static void processFile(const char* path, FillMode mode)
 {
     RgbaImage image;
-    switch (loadForFill(image, path, mode)) {
-    case LoadResult::loaded:
-        break;
-    case LoadResult::cannotOpen:
-    case LoadResult::notAnImage:
-    case LoadResult::damaged:
-    case LoadResult::animated:
-        printf("File not processed: %s\n", path);
-        return;
-    case LoadResult::overBudget:
-    case LoadResult::outOfMemory:
-        printf("Out of memory, file not processed: %s\n", path);
+    const LoadResult loading = loadForFill(image, path, mode);
+    if (loading != LoadResult::loaded) {
+        printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", path);
         return;
     }
     printf("Processing %s ... ", path);

@@ -46,6 +46,12 @@ enum class LoadResult {
     outOfMemory,  // an allocation failed while decoding
 };
 
+// True when an image was refused for want of memory rather than for its bytes.
+inline bool refusedForMemory(LoadResult result)
+{
+    return result == LoadResult::overBudget || result == LoadResult::outOfMemory;
+}
+
 struct LoadOptions {
     // Refuse an APNG or a GIF of more than one frame: only its first frame
     // decodes, so a caller that writes the image back would lose the others.

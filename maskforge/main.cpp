@@ -63,19 +63,9 @@ int main(int argc, char** argv)
     LoadResult loading = openImage(input, LoadOptions(), opened);
     if (loading == LoadResult::loaded)
         loading = decodeWithinBudget(opened, maskPeakBytes(opened.width, opened.height, radius, float(scale)), image);
-    switch (loading) {
-    case LoadResult::loaded:
-        break;
-    case LoadResult::cannotOpen:
-    case LoadResult::notAnImage:
-    case LoadResult::damaged:
-    case LoadResult::animated:
-        printf("File not processed: %s\n", input);
-        return 0;
-    case LoadResult::overBudget:
-    case LoadResult::outOfMemory:
-        printf("Out of memory, file not processed: %s\n", input);
-        return 1;
+    if (loading != LoadResult::loaded) {
+        printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", input);
+        return refusedForMemory(loading) ? 1 : 0;
     }
     try {
         printf("Processing %s (%ux%u)... ", input, unsigned(image.width), unsigned(image.height));
