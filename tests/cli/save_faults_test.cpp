@@ -280,8 +280,14 @@ RunResult signalDuringSave(const TempDir& dir, const std::string& file, int sign
     if (pid == 0) {
         if (chdir(dir.path.c_str()) != 0)
             _exit(127);
-        if (ignored)
-            ::signal(signal, SIG_IGN);  // as nohup leaves SIGHUP; kept across exec
+        // The tool keeps an ignored signal ignored, so the test sets the
+        // disposition itself rather than inherit one (nohup, or a background
+        // job of a shell, ignores SIGHUP, SIGINT or SIGQUIT); kept across exec.
+        ::signal(signal, ignored ? SIG_IGN : SIG_DFL);
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        sigaddset(&unblocked, signal);
+        sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
         // SIGQUIT and the other dumping signals must leave no core file in `dir` either.
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
