@@ -14,13 +14,15 @@
 // goes on, so a 2 MB file declaring 1 x 1 pixels takes 2000 MiB, and it never
 // checks the zlib stream's Adler-32, so data with a flipped bit (and chunk
 // CRCs made to match) decodes to other pixels. Here stb's own inflater (the
-// fastest at hand, stb_inflate.h) writes into a buffer of exactly the bytes
-// the header's rows need, which it may not grow, so a stream that gives more
-// is refused as soon as it does. stb is then handed the result as stored
+// fastest at hand, stb_inflate.h) writes into a buffer of the bytes the
+// header's rows need and a little more (kMaxSurplusBytes), which it may not
+// grow, so a stream that gives more is refused as soon as it does. stb is
+// then handed the rows as stored
 // deflate blocks, which it copies instead of inflating (the inflate is
 // replaced, not repeated), and the Adler-32 is checked as it copies them
 // (stb_decode.h). That buffer grows with the declared sides, so it is built
 // only once the budget allowed them.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -51,6 +53,10 @@ const size_t kAdlerBytes = 4;
 // No deflate stream gives more than 1032 bytes a byte: a match of 258 bytes
 // costs at least two bits.
 const uint64_t kMaxInflateRatio = 1032;
+// Some encoders leave a few bytes (zeros) after the last row inside the zlib
+// stream, and stb always took such files: up to this many more than the rows
+// may come out, are checked with the rest, and are dropped.
+const size_t kMaxSurplusBytes = size_t(64) << 10;
 
 // One chunk: the cursor stands at its length field, which is all there.
 struct Chunk {
@@ -231,8 +237,10 @@ struct PngImageData {
 
 // Inflates the IDAT chunks before IEND as one stream into `image`. True when
 // the stream ends, is followed by its Adler-32 (which stb checks as it reads
-// the rows, stb_decode.h), and gives exactly the bytes the IHDR declares: each row's filter byte and its bytes, for each of the seven
-// passes of an interlaced image. Also false, before allocating anything, for
+// the rows, stb_decode.h, or this function where the stream goes on past
+// them), and gives the bytes the IHDR declares, each row's filter byte and
+// its bytes for each of the seven passes of an interlaced image, and at most
+// kMaxSurplusBytes more. Also false, before allocating anything, for
 // every file stb refuses before it would inflate (a first chunk other than
 // IHDR, a header stb does not take, a palette image without PLTE before its
 // data, an unknown critical chunk), and when the data cannot inflate to that
@@ -283,21 +291,27 @@ bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
         stream = joined.data();
         streamBytes = joined.size();
     }
-    // The inflater stops, refusing, at the first byte past the rows.
+    // The inflater stops, refusing, at the first byte past the room for the surplus.
     ReadOnceBytes rows;
     rows.size = size_t(raw);
-    rows.block.reset(static_cast<uint8_t*>(stbAllocationMalloc(rows.size)));
+    const size_t room = size_t(std::min<uint64_t>(raw + kMaxSurplusBytes, INT_MAX));
+    rows.block.reset(static_cast<uint8_t*>(stbAllocationMalloc(room)));
     if (!rows.block)
         throw std::bad_alloc();
     size_t produced = 0, consumed = 0;
-    if (!stbInflateBounded(stream, streamBytes, image.zlib, rows.block.get(), rows.size, produced, consumed) ||
-        produced != raw)
+    if (!stbInflateBounded(stream, streamBytes, image.zlib, rows.block.get(), room, produced, consumed) ||
+        produced < raw)
         return false;
     if (image.zlib) {
         if (streamBytes - consumed < kAdlerBytes)
             return false;
-        rows.checkAdler32 = true;
-        rows.adler32 = bigEndian32At(stream, streamBytes, consumed);
+        const uint32_t adler32 = bigEndian32At(stream, streamBytes, consumed);
+        if (produced == raw) {
+            rows.checkAdler32 = true;
+            rows.adler32 = adler32;
+        } else if (mz_adler32(MZ_ADLER32_INIT, rows.block.get(), produced) != adler32) {
+            return false;  // stb reads the rows alone, so a stream with a surplus is checked here
+        }
     }
     image.rows = std::move(rows);
     return true;

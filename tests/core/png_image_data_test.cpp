@@ -51,16 +51,21 @@ Bytes concat(Bytes a, const Bytes& b)
     return a;
 }
 
+Bytes withLastByteFlipped(Bytes b)
+{
+    b.back() ^= 1;
+    return b;
+}
+
 }  // namespace
 
-TEST(PngImageData, MustInflateToExactlyTheRowsWithItsAdler32)
+TEST(PngImageData, MustInflateToTheRowsWithItsAdler32)
 {
     const uint32_t w = 3, h = 2;
     const std::vector<uint32_t> pixels = randomPixels(w * h, 21);
     const Bytes raw = rgbaRows(w, h, pixels, false);
     const Bytes stream = zlibStream(raw);
-    Bytes wrongAdler = stream;
-    wrongAdler.back() ^= 1;
+    const Bytes wrongAdler = withLastByteFlipped(stream);
     const struct {
         const char* name;
         Bytes imageData;
@@ -71,8 +76,11 @@ TEST(PngImageData, MustInflateToExactlyTheRowsWithItsAdler32)
         {"stored blocks", zlibStream(raw, 0), true},
         {"one byte an IDAT chunk", stream, true, 1},
         {"bytes after the stream", concat(stream, {1, 2, 3}), true},
-        {"one byte more", zlibStream(concat(raw, {0})), false},
+        {"a zero byte more, as some encoders leave", zlibStream(concat(raw, {0})), true},
+        {"64 KiB more", zlibStream(concat(raw, Bytes(64 << 10, 7)), 9), true},
+        {"64 KiB and a byte more", zlibStream(concat(raw, Bytes((64 << 10) + 1, 7)), 9), false},
         {"a mebibyte more", zlibStream(concat(raw, Bytes(1 << 20, 0)), 9), false},
+        {"a byte more, Adler-32 wrong", withLastByteFlipped(zlibStream(concat(raw, {0}))), false},
         {"one byte short", zlibStream(Bytes(raw.begin(), raw.end() - 1)), false},
         {"Adler-32 left off", Bytes(stream.begin(), stream.end() - 4), false},
         {"Adler-32 wrong", wrongAdler, false},
@@ -110,8 +118,11 @@ TEST(PngImageData, InterlacedRowsCountEveryPass)
         const Loaded exact = loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, zlibStream(raw)));
         ASSERT_EQ(exact.result, LoadResult::loaded) << side;
         EXPECT_EQ(exact.image.pixels, pixels) << side;
+        // A byte more is a surplus, dropped: stb is handed exactly the rows it needs.
         const Bytes longer = zlibStream(concat(raw, {0})), shorter = zlibStream(Bytes(raw.begin(), raw.end() - 1));
-        EXPECT_EQ(loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, longer)).result, LoadResult::damaged) << side;
+        const Loaded surplus = loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, longer));
+        ASSERT_EQ(surplus.result, LoadResult::loaded) << side;
+        EXPECT_EQ(surplus.image.pixels, pixels) << side;
         EXPECT_EQ(loadBytes(dir, encodePngOfImageData(side, side, 8, 6, 1, shorter)).result, LoadResult::damaged)
             << side;
     }
