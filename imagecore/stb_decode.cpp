@@ -78,8 +78,11 @@ struct PieceStream {
         while (piece < pieces->size() && offset == (*pieces)[piece].size) {
             const ByteRange& done = (*pieces)[piece];
             if (inReadOnce(done) && done.data + done.size == readOnce->block.get() + readOnce->size) {
-                if (readOnce->checkAdler32 && readOnceSum.value() != readOnce->adler32)
-                    throw AbandonDecode();
+                if (readOnce->checkAdler32) {
+                    readOnceSum.add(done.data + done.size, readOnce->surplus);
+                    if (readOnceSum.value() != readOnce->adler32)
+                        throw AbandonDecode();
+                }
                 readOnce->block.reset();
             }
             ++piece;

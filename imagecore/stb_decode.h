@@ -36,8 +36,9 @@ struct ReadOnceBytes {
     };
     std::unique_ptr<uint8_t, Free> block;
     size_t size = 0;
+    size_t surplus = 0;  // bytes after them in the block, which stb never reads but the Adler-32 covers
     bool checkAdler32 = false;
-    uint32_t adler32 = 1;  // what they must sum to
+    uint32_t adler32 = 1;  // what they must sum to, the surplus included
 };
 
 // The stream stb reads for one file (see the PNG and BMP formats): pieces of

@@ -237,8 +237,7 @@ struct PngImageData {
 
 // Inflates the IDAT chunks before IEND as one stream into `image`. True when
 // the stream ends, is followed by its Adler-32 (which stb checks as it reads
-// the rows, stb_decode.h, or this function where the stream goes on past
-// them), and gives the bytes the IHDR declares, each row's filter byte and
+// the rows, stb_decode.h), and gives the bytes the IHDR declares, each row's filter byte and
 // its bytes for each of the seven passes of an interlaced image, and at most
 // kMaxSurplusBytes more. Also false, before allocating anything, for
 // every file stb refuses before it would inflate (a first chunk other than
@@ -305,14 +304,10 @@ bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
     if (image.zlib) {
         if (streamBytes - consumed < kAdlerBytes)
             return false;
-        const uint32_t adler32 = bigEndian32At(stream, streamBytes, consumed);
-        if (produced == raw) {
-            rows.checkAdler32 = true;
-            rows.adler32 = adler32;
-        } else if (mz_adler32(MZ_ADLER32_INIT, rows.block.get(), produced) != adler32) {
-            return false;  // stb reads the rows alone, so a stream with a surplus is checked here
-        }
+        rows.checkAdler32 = true;
+        rows.adler32 = bigEndian32At(stream, streamBytes, consumed);
     }
+    rows.surplus = produced - size_t(raw);
     image.rows = std::move(rows);
     return true;
 }
