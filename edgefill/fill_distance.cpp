@@ -178,16 +178,12 @@ void fillLayers(RgbaImage& image)
     // Every transparent pixel gets its edge notes; those with a coloured pixel
     // above, below or beside them are the first layer.
     std::vector<Index> layer;
-    visitTransparentPixels(pixels, width, height,
-                           [&, width, height](uint64_t x, uint64_t y, uint32_t* row, const uint8_t* above,
-                                                  const uint8_t* here, const uint8_t* below) {
-                               const bool besideColoured = above[x + 1] | here[x] | here[x + 2] | below[x + 1];
-                               const size_t index = size_t(y * width + x);
-                               row[x] = edgeNotes(x, y, width, height) | (besideColoured ? PixelNotes::kListed : 0);
-                               transparent.mark(index);
-                               if (besideColoured)
-                                   layer.push_back(Index(index));
-                           });
+    noteTransparentPixels(
+        pixels, width, height, transparent,
+        [](uint64_t x, const uint8_t* above, const uint8_t* here, const uint8_t* below) {
+            return above[x + 1] | here[x] | here[x + 2] | below[x + 1] ? PixelNotes::kListed : 0u;
+        },
+        [&](size_t index) { layer.push_back(Index(index)); });
 
     // A sweep fills the layers it holds, from the first (listed whole) on, and
     // lists the one after them, which the next sweep starts from. Layer j is

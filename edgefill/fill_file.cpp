@@ -17,12 +17,12 @@ const uint64_t kFillBytesPerPixel = 18;
 
 }  // namespace
 
-uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode)
+uint64_t fillPeakBytes(uint64_t width, uint64_t height)
 {
     return width * height * kFillBytesPerPixel;
 }
 
-LoadResult loadForFill(RgbaImage& image, const char* path, FillMode mode)
+LoadResult loadForFill(RgbaImage& image, const char* path)
 {
     LoadOptions options;
     options.refuseAnimation = true;
@@ -30,7 +30,7 @@ LoadResult loadForFill(RgbaImage& image, const char* path, FillMode mode)
     const LoadResult opening = openImage(path, options, opened);
     if (opening != LoadResult::loaded)
         return opening;
-    return decodeWithinBudget(opened, fillPeakBytes(opened.width, opened.height, mode), image);
+    return decodeWithinBudget(opened, fillPeakBytes(opened.width, opened.height), image);
 }
 
 bool fillTransparentPixels(RgbaImage& image, FillMode mode)

@@ -13,15 +13,15 @@ enum class FillMode {
     distance,   // --fast
 };
 
-// The most memory filling an image of these sides with `mode` holds at once,
-// its pixel array included (the figures are in the README).
-uint64_t fillPeakBytes(uint64_t width, uint64_t height, FillMode mode);
+// The most memory filling an image of these sides holds at once, with either
+// fill, its pixel array included (the figures are in the README).
+uint64_t fillPeakBytes(uint64_t width, uint64_t height);
 
-// Loads the image at `path` into the empty `image` for a fill with `mode`:
-// overBudget when the decode or the fill after it would need more memory than
-// the process can get. An animation is refused, since the rewrite would keep
+// Loads the image at `path` into the empty `image` for a fill: overBudget
+// when the decode or the fill after it would need more memory than the
+// process can get. An animation is refused, since the rewrite would keep
 // one frame of it.
-LoadResult loadForFill(RgbaImage& image, const char* path, FillMode mode);
+LoadResult loadForFill(RgbaImage& image, const char* path);
 
 // Fills the transparent pixels of `image` with `mode`. False when memory ran
 // out: the image may then be partly filled and must not be saved.

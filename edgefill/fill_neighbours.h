@@ -179,26 +179,36 @@ inline void colouredFlags(const uint32_t* row, uint64_t width, std::vector<uint8
     flags[width + 1] = 0;
 }
 
-// Calls visit(x, y, row, above, here, below) for every transparent pixel in
-// row order, where row is the pixels of row y and above, here and below are
+// The scan that starts both fills. Every transparent pixel, in row order, is
+// marked in `transparent` and gets its edge notes with those that
+// extraNotes(x, above, here, below) adds, where above, here and below are
 // colouredFlags of rows y - 1, y and y + 1 (0 past the image's edges): the
-// neighbour at x + dx is coloured when flags[x + 1 + dx] is set. The flags of
-// a row are taken before its pixels are visited, so a visit may rewrite the
-// pixel it is given (the scans that start both fills).
-template <typename Visit>
-void visitTransparentPixels(uint32_t* pixels, uint64_t width, uint64_t height, Visit visit)
+// neighbour at x + dx is coloured when flags[x + 1 + dx] is set. Those whose
+// notes say kListed are passed to list(index), in row order.
+template <typename ExtraNotes, typename List>
+void noteTransparentPixels(uint32_t* pixels, uint64_t width, uint64_t height, TransparentMap& transparent,
+                           ExtraNotes extraNotes, List list)
 {
     std::vector<uint8_t> above(width + 2, 0), here(width + 2, 0), below(width + 2, 0);
     colouredFlags(pixels, width, here);
     for (uint64_t y = 0; y < height; ++y) {
         uint32_t* row = pixels + y * width;
+        // A row's flags are taken before its pixels get their notes.
         if (y + 1 < height)
             colouredFlags(row + width, width, below);
         else
             std::fill(below.begin(), below.end(), 0);
-        for (uint64_t x = 0; x < width; ++x)
-            if (!here[x + 1])
-                visit(x, y, row, above.data(), here.data(), below.data());
+        for (uint64_t x = 0; x < width; ++x) {
+            if (here[x + 1])
+                continue;
+            const uint32_t notes =
+                edgeNotes(x, y, width, height) | extraNotes(x, above.data(), here.data(), below.data());
+            const size_t index = size_t(y * width + x);
+            row[x] = notes;
+            transparent.mark(index);
+            if (notes & PixelNotes::kListed)
+                list(index);
+        }
         above.swap(here);
         here.swap(below);
     }

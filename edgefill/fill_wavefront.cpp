@@ -53,17 +53,14 @@ template <typename Index>
 void listFirstWave(uint32_t* pixels, uint64_t width, uint64_t height, TransparentMap& transparent,
                    std::vector<Index>& listed)
 {
-    visitTransparentPixels(pixels, width, height,
-                           [&, width, height](uint64_t x, uint64_t y, uint32_t* row, const uint8_t* above,
-                                                  const uint8_t* here, const uint8_t* below) {
-                               const uint32_t count = above[x] + above[x + 1] + above[x + 2] + here[x] + here[x + 2] +
-                                                      below[x] + below[x + 1] + below[x + 2];
-                               const size_t index = size_t(y * width + x);
-                               row[x] = edgeNotes(x, y, width, height) | count | (count ? PixelNotes::kListed : 0);
-                               transparent.mark(index);
-                               if (count)
-                                   listed.push_back(Index(index));
-                           });
+    noteTransparentPixels(
+        pixels, width, height, transparent,
+        [](uint64_t x, const uint8_t* above, const uint8_t* here, const uint8_t* below) {
+            const uint32_t count = above[x] + above[x + 1] + above[x + 2] + here[x] + here[x + 2] + below[x] +
+                                   below[x + 1] + below[x + 2];
+            return count | (count ? PixelNotes::kListed : 0);
+        },
+        [&](size_t index) { listed.push_back(Index(index)); });
     std::reverse(listed.begin(), listed.end());
 }
 

@@ -10,7 +10,7 @@
 static void processFile(const char* path, FillMode mode)
 {
     RgbaImage image;
-    const LoadResult loading = loadForFill(image, path, mode);
+    const LoadResult loading = loadForFill(image, path);
     if (loading != LoadResult::loaded) {
         printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", path);
         return;
