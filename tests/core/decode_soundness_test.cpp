@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "load_bytes.h"
 #include "load_image.h"
 #include "stb_decode.h"
 #include "test_support.h"
@@ -17,21 +18,6 @@ namespace {
 uint8_t channelOf(uint32_t pixel, int c)
 {
     return uint8_t(pixel >> (8 * c));
-}
-
-struct Loaded {
-    LoadResult result = LoadResult::cannotOpen;
-    bool ok = false;
-    RgbaImage image;
-};
-
-Loaded loadBytes(const TempDir& dir, const Bytes& bytes)
-{
-    writeBytes(dir.file("input"), bytes);
-    Loaded loaded;
-    loaded.result = loadImage(loaded.image, dir.file("input").c_str());
-    loaded.ok = loaded.result == LoadResult::loaded;
-    return loaded;
 }
 
 }  // namespace
@@ -67,12 +53,12 @@ TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
     TempDir dir;
     for (const auto& c : cases) {
         const Loaded whole = loadBytes(dir, c.file);
-        ASSERT_TRUE(whole.ok) << c.name;
+        ASSERT_TRUE(whole.ok()) << c.name;
         Bytes longer = c.file;
         for (int i = 0; i < 40; ++i)
             longer.push_back(uint8_t(0xC3 + 29 * i));
         const Loaded trailed = loadBytes(dir, longer);
-        EXPECT_TRUE(trailed.ok) << c.name;
+        EXPECT_TRUE(trailed.ok()) << c.name;
         EXPECT_EQ(trailed.image.pixels, whole.image.pixels) << c.name;
         for (size_t cut = 1; cut < c.file.size(); ++cut) {
             const Loaded part = loadBytes(dir, Bytes(c.file.begin(), c.file.begin() + long(cut)));
@@ -89,13 +75,13 @@ TEST(LoadImage, DecodesTheFilesPixelsExactly)
     const std::vector<uint32_t> pixels = randomPixels(w * h, 5);
     TempDir dir;
     const Loaded tga = loadBytes(dir, encodeTga(w, h, pixels, true));
-    ASSERT_TRUE(tga.ok);
+    ASSERT_TRUE(tga.ok());
     EXPECT_EQ(tga.image.pixels, pixels);
     std::vector<uint32_t> opaque = pixels;
     for (uint32_t& p : opaque)
         p |= 0xFF000000u;
     const Loaded bmp = loadBytes(dir, encodeBmp(w, h, opaque));
-    ASSERT_TRUE(bmp.ok);
+    ASSERT_TRUE(bmp.ok());
     EXPECT_EQ(bmp.image.pixels, opaque);
 }
 
@@ -162,7 +148,7 @@ TEST(LoadImage, BmpPaletteIndicesPastThePaletteAreOpaqueBlack)
     TempDir dir;
     for (const auto& c : cases) {
         const Loaded result = loadBytes(dir, paletteBmp(c.bitsPerPixel, c.entries, c.row));
-        ASSERT_TRUE(result.ok) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
+        ASSERT_TRUE(result.ok()) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
         EXPECT_EQ(result.image.pixels, c.pixels) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
     }
 }
@@ -391,7 +377,7 @@ TEST(LoadImage, EmptyIdatChunksBeforeTheDataChangeNothing)
     for (size_t empties = 0; empties <= 2; ++empties) {
         const Loaded result = loadBytes(dir, encodeRawPng(3, 2, 8, 6, scanlines,
                                                           std::vector<PngChunk>(empties, {"IDAT", {}})));
-        ASSERT_TRUE(result.ok) << empties;
+        ASSERT_TRUE(result.ok()) << empties;
         EXPECT_EQ(result.image.pixels, pixels) << empties;
     }
 }
@@ -424,7 +410,7 @@ TEST(LoadImage, PsdGivesStbsPixelsWhereStbStaysInRange)
             const DecodedImage reference = decodeFile(dir.file("input.psd"));
             ASSERT_EQ(reference.width, int(w)) << channels << (rle ? " rle" : " raw");
             const Loaded ours = loadBytes(dir, file);
-            ASSERT_TRUE(ours.ok);
+            ASSERT_TRUE(ours.ok());
             EXPECT_EQ(ours.image.pixels, reference.pixels) << channels << (rle ? " rle" : " raw");
         }
 }
@@ -434,7 +420,7 @@ TEST(LoadImage, PsdDarkSemiTransparentChannelsAreZero)
 {
     TempDir dir;
     const Loaded result = loadBytes(dir, encodePsd(2, 1, 4, {rgba(0, 0, 0, 128), rgba(10, 200, 255, 64)}, false));
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.ok());
     // 200 * (255 / 64) + 255 * (1 - 255 / 64) = 35.86
     EXPECT_EQ(result.image.pixels, (std::vector<uint32_t>{rgba(0, 0, 0, 128), rgba(0, 35, 255, 64)}));
 }

@@ -8,27 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "load_bytes.h"
 #include "load_image.h"
 #include "test_support.h"
 
 namespace {
-
-struct Loaded {
-    LoadResult result = LoadResult::cannotOpen;
-    RgbaImage image;
-};
-
-// The file's bytes through the header phase and the decode, as loadImage takes them.
-Loaded loadBytes(const Bytes& bytes)
-{
-    Loaded loaded;
-    OpenedImage opened;
-    opened.file = bytes;
-    loaded.result = openImageInMemory(LoadOptions(), opened);
-    if (loaded.result == LoadResult::loaded)
-        loaded.result = decodeImage(opened, loaded.image);
-    return loaded;
-}
 
 // Where each scan's entropy-coded data lies: [first, end) runs from the end of
 // the scan header to the next marker that is not a restart marker.
@@ -66,7 +50,7 @@ size_t expectWholeLoadsAndEveryCutIsRefused(const TempDir& dir, const Bytes& jpe
 {
     writeBytes(dir.file("reference.jpg"), jpeg);
     const DecodedImage reference = decodeFile(dir.file("reference.jpg"));
-    const Loaded whole = loadBytes(jpeg);
+    const Loaded whole = loadBytesInMemory(jpeg);
     EXPECT_EQ(whole.result, LoadResult::loaded) << name;
     EXPECT_EQ(whole.image.pixels, reference.pixels) << name;
     size_t cuts = 0;
@@ -74,7 +58,7 @@ size_t expectWholeLoadsAndEveryCutIsRefused(const TempDir& dir, const Bytes& jpe
         for (size_t cut = span.first + 1; cut < span.end; ++cut, ++cuts) {
             Bytes part(jpeg.begin(), jpeg.begin() + long(cut));
             part.insert(part.end(), {0xFF, 0xD9});
-            EXPECT_EQ(loadBytes(part).result, LoadResult::damaged) << name << " cut at " << cut << " of " << jpeg.size();
+            EXPECT_EQ(loadBytesInMemory(part).result, LoadResult::damaged) << name << " cut at " << cut << " of " << jpeg.size();
         }
     return cuts;
 }
@@ -124,7 +108,7 @@ TEST(JpegEntropy, EveryRestartIntervalMustHoldItsBlocks)
         {"no restart markers", {0x0F}, LoadResult::damaged},
     };
     for (const auto& c : cases) {
-        const Loaded loaded = loadBytes(greyJpegWithRestarts(c.entropy));
+        const Loaded loaded = loadBytesInMemory(greyJpegWithRestarts(c.entropy));
         EXPECT_EQ(loaded.result, c.expected) << c.name;
         if (c.expected == LoadResult::loaded) {
             EXPECT_EQ(loaded.image.pixels, std::vector<uint32_t>(32 * 8, rgba(128, 128, 128, 255))) << c.name;

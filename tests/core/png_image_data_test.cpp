@@ -5,23 +5,11 @@
 #include <gtest/gtest.h>
 #include <miniz.h>
 
+#include "load_bytes.h"
 #include "load_image.h"
 #include "test_support.h"
 
 namespace {
-
-struct Loaded {
-    LoadResult result = LoadResult::cannotOpen;
-    RgbaImage image;
-};
-
-Loaded loadBytes(const TempDir& dir, const Bytes& bytes)
-{
-    writeBytes(dir.file("input.png"), bytes);
-    Loaded loaded;
-    loaded.result = loadImage(loaded.image, dir.file("input.png").c_str());
-    return loaded;
-}
 
 // The rows of an RGBA image as a PNG stores them, each after filter byte 0;
 // when interlaced, the rows of each of the seven passes in turn.

@@ -1,0 +1,33 @@
+// load_bytes.h - a file's bytes through the loader, for the core's tests.
+#pragma once
+
+#include "load_image.h"
+#include "test_support.h"
+
+struct Loaded {
+    LoadResult result = LoadResult::cannotOpen;
+    RgbaImage image;
+    bool ok() const { return result == LoadResult::loaded; }
+};
+
+// As a tool loads them: written to a file in `dir`, then loadImage.
+inline Loaded loadBytes(const TempDir& dir, const Bytes& bytes)
+{
+    writeBytes(dir.file("input"), bytes);
+    Loaded loaded;
+    loaded.result = loadImage(loaded.image, dir.file("input").c_str());
+    return loaded;
+}
+
+// The header phase and the decode in memory, with no file and no budget: for
+// sweeps over thousands of variants of one file.
+inline Loaded loadBytesInMemory(const Bytes& bytes)
+{
+    Loaded loaded;
+    OpenedImage opened;
+    opened.file = bytes;
+    loaded.result = openImageInMemory(LoadOptions(), opened);
+    if (loaded.result == LoadResult::loaded)
+        loaded.result = decodeImage(opened, loaded.image);
+    return loaded;
+}
