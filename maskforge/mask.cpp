@@ -49,9 +49,8 @@ void placeOnCanvas(const FloatPlane& working, RgbaImage& image)
     const size_t count = size_t(canvasWidth) * canvasHeight;
     if (count > image.pixels.capacity())
         image.pixels = std::vector<uint32_t>();  // released before the larger canvas is allocated
-    // Every canvas pixel is written below exactly once, so the old contents
-    // are not cleared first.
-    image.pixels.resize(count);
+    // Every canvas pixel is written below exactly once, so none is set to the
+    // background first.
     setSize(image, canvasWidth, canvasHeight);
     uint32_t* canvas = image.pixels.data();
     std::fill(canvas, canvas + offsetY * canvasWidth, kCanvasBackground);
