@@ -2,6 +2,7 @@
 // extended attributes, /proc and the cgroups) are marked; elsewhere they are
 // absent or read nothing.
 #include "platform.h"
+#include "platform_read.h"
 
 #include <algorithm>
 #include <atomic>
@@ -451,16 +452,9 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBy
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
               fcntl(fd, F_SETFL, 0) == 0;
-    if (ok) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        const size_t prefix = prefixAccepted ? std::min(size, kPrefixBytes) : size;
-        bytes.resize(prefix);
-        ok = readFully(fd, bytes.data(), prefix) && (!prefixAccepted || prefixAccepted(bytes.data(), prefix));
-        if (ok && prefix < size) {
-            bytes.resize(size);
-            ok = readFully(fd, bytes.data() + prefix, size - prefix);
-        }
-    }
+    if (ok)
+        ok = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
+                            [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
     close(fd);
     return ok;
 }

@@ -2,6 +2,7 @@
 // at the system calls; every file is opened through CreateFileW, so the C
 // library's text mode never sees a byte.
 #include "platform.h"
+#include "platform_read.h"
 
 #include <algorithm>
 #include <climits>
@@ -310,16 +311,9 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBy
     LARGE_INTEGER length = {};
     bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) && length.QuadPart >= 0 &&
               uint64_t(length.QuadPart) <= maxBytes;
-    if (ok) {
-        const size_t size = size_t(length.QuadPart);
-        const size_t prefix = prefixAccepted ? std::min(size, kPrefixBytes) : size;
-        bytes.resize(prefix);
-        ok = readFully(file, bytes.data(), prefix) && (!prefixAccepted || prefixAccepted(bytes.data(), prefix));
-        if (ok && prefix < size) {
-            bytes.resize(size);
-            ok = readFully(file, bytes.data() + prefix, size - prefix);
-        }
-    }
+    if (ok)
+        ok = readInTwoSteps(size_t(length.QuadPart), bytes, prefixAccepted,
+                            [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
     CloseHandle(file);
     return ok;
 }

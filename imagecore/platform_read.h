@@ -1,0 +1,27 @@
+// platform_read.h - the part of readWholeFile (platform.h) that is the same on
+// every system. Internal to platform_posix.cpp and platform_win32.cpp.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform.h"
+
+// Reads an opened regular file of `size` bytes into `bytes` through
+// readFully(data, count), which is true once all `count` bytes are read:
+// first its first kPrefixBytes (all of a shorter file), which
+// `prefixAccepted`, when given, must accept, then the rest.
+template <typename ReadFully>
+bool readInTwoSteps(size_t size, std::vector<uint8_t>& bytes, PrefixCheck prefixAccepted, ReadFully readFully)
+{
+    const size_t prefix = prefixAccepted ? std::min(size, kPrefixBytes) : size;
+    bytes.resize(prefix);
+    if (!readFully(bytes.data(), prefix) || (prefixAccepted && !prefixAccepted(bytes.data(), prefix)))
+        return false;
+    if (prefix == size)
+        return true;
+    bytes.resize(size);
+    return readFully(bytes.data() + prefix, size - prefix);
+}
