@@ -14,11 +14,6 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
-using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
-
 bool hasZeroSide(const RgbaImage& image)
 {
     return image.width == 0 || image.height == 0;

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 // QOI images are read and written only while height < kQoiPixelsMax / width:
@@ -36,6 +38,12 @@ void setSize(RgbaImage& image, uint64_t w, uint64_t h);
 
 // Stores `value` into every pixel.
 void fillPixels(RgbaImage& image, uint32_t value);
+
+// Owns a buffer from malloc (toRgbaBytes' result, a codec's output) and frees it.
+struct FreeDeleter {
+    void operator()(void* p) const { free(p); }
+};
+using MallocBytes = std::unique_ptr<uint8_t, FreeDeleter>;
 
 // Returns a malloc'd buffer of 4 * width * height bytes, R, G, B, A per pixel,
 // top row first; the caller frees it. Returns nullptr when it cannot be

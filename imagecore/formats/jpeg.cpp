@@ -383,7 +383,7 @@ struct Component {
     uint32_t gridWide = 0, gridHigh = 0;      // of whole MCUs, as a scan of several codes them
     // Progressive frames: per block, bit k set when zigzag coefficient k is
     // non-zero, as stb holds it; a refinement scan reads a bit for each of them.
-    std::unique_ptr<uint64_t, decltype(&free)> nonzero{nullptr, &free};
+    std::unique_ptr<uint64_t, FreeDeleter> nonzero;
 };
 
 struct Frame {

@@ -4,8 +4,6 @@
 // The decoder takes the file's last 8 bytes as its end marker without looking
 // at them, and once its chunks run out it repeats the last pixel up to the
 // declared size: a file cut short would decode to made-up pixels.
-#include <cstdlib>
-#include <memory>
 
 #include <qoi.h>
 
@@ -74,15 +72,10 @@ bool declareQoi(const uint8_t* data, size_t size, DeclaredImage& declared)
     return true;
 }
 
-struct FreeDeleter {
-    void operator()(void* p) const { free(p); }
-};
-
 bool decodeQoi(std::vector<uint8_t>& file, RgbaImage& image)
 {
     qoi_desc desc;
-    std::unique_ptr<uint8_t, FreeDeleter> decoded(
-        static_cast<uint8_t*>(qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4)));
+    MallocBytes decoded(static_cast<uint8_t*>(qoi_decode(file.data(), static_cast<int>(file.size()), &desc, 4)));
     if (!decoded)
         return false;
     std::vector<uint8_t>().swap(file);
