@@ -19,6 +19,10 @@ namespace {
 // Entries ahead of the one in hand whose surroundings are fetched early.
 const size_t kPrefetchDistance = 32;
 
+// Entries ahead whose key the sort fetches early: it does almost no work per
+// entry, so only a longer lead covers the latency of memory.
+const size_t kKeyPrefetchDistance = 128;
+
 // Keys are counts of coloured neighbours, 1 to 8.
 const uint32_t kMaxKey = 8;
 
@@ -32,8 +36,8 @@ void sortWave(std::vector<Index>& listed, std::vector<Index>& wave, std::vector<
     keys.resize(n);
     size_t slot[kMaxKey + 2] = {};
     for (size_t i = 0; i < n; ++i) {
-        if (i + kPrefetchDistance < n)
-            __builtin_prefetch(pixels + listed[i + kPrefetchDistance]);
+        if (i + kKeyPrefetchDistance < n)
+            __builtin_prefetch(pixels + listed[i + kKeyPrefetchDistance]);
         const uint8_t key = uint8_t(pixels[listed[i]] & PixelNotes::kCountMask);
         keys[i] = key;
         ++slot[kMaxKey - key + 1];
