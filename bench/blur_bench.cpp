@@ -9,6 +9,7 @@
 #include "float_plane.h"
 #include "gaussian_blur.h"
 #include "reference_convolve.h"
+#include "spread.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void BM_ReferenceBlur(benchmark::State& state) { runBlur<referenceBlur>(state); 
 
 }  // namespace
 
-BENCHMARK(BM_GaussianBlur)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferenceBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlur)->Unit(benchmark::kMillisecond)->Apply(withSpread);
+BENCHMARK(BM_ReferenceBlur)->Unit(benchmark::kMillisecond)->Apply(withSpread);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 
 #include "atlas.h"
 #include "fill.h"
+#include "spread.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_Fill(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_Fill, fillByWavefront)->Name("fillByWavefront")->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_TEMPLATE(BM_Fill, fillByDistance)->Name("fillByDistance")->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_TEMPLATE(BM_Fill, fillByWavefront)->Name("fillByWavefront")->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(withSpread);
+BENCHMARK_TEMPLATE(BM_Fill, fillByDistance)->Name("fillByDistance")->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(withSpread);
 
 BENCHMARK_MAIN();
