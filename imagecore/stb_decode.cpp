@@ -168,10 +168,14 @@ bool decodeWithStb(const std::vector<ByteRange>& pieces, std::vector<uint8_t>& f
         } catch (const AbandonDecode&) {
             return false;
         }
-        // A decode that never read the read-once bytes through never checked them.
-        if (!rgba || (readOnce && readOnce->block))
+        if (!rgba)
             return false;
-        scope.keep(rgba.get());  // the result outlives the decode
+        // The result outlives the decode, and `rgba` is its one owner from here
+        // on, on the refusal below too (the scope would free it a second time).
+        scope.keep(rgba.get());
+        // A decode that never read the read-once bytes through never checked them.
+        if (readOnce && readOnce->block)
+            return false;
     }
     // A decoder's answer with a zero side holds no image, and no writer could store one.
     if (w <= 0 || h <= 0)

@@ -502,3 +502,22 @@ TEST(DecodeWithStb, PiecesReadAsOneStreamWhereverTheyAreCut)
         }
     }
 }
+
+// Bytes to be read once that the decode never reached leave it unchecked: the
+// decode is refused, its result freed once and the image left as it was.
+TEST(DecodeWithStb, ReadOnceBytesTheDecodeNeverReachedAreRefused)
+{
+    const std::vector<uint32_t> pixels = randomPixels(4 * 4, 17);
+    const Bytes file = encodePng(4, 4, pixels);
+    std::vector<uint8_t> held = file;
+    ReadOnceBytes readOnce;
+    readOnce.block.reset(static_cast<uint8_t*>(stbAllocationMalloc(16)));
+    ASSERT_TRUE(readOnce.block);
+    readOnce.size = 16;
+    RgbaImage image;
+    setSize(image, 1, 1);
+    image.pixels[0] = 0x12345678u;
+    EXPECT_FALSE(decodeWithStb({{held.data(), held.size()}}, held, image, &readOnce));
+    EXPECT_EQ(image.width, 1u);
+    EXPECT_EQ(image.pixels, std::vector<uint32_t>{0x12345678u});
+}
