@@ -15,15 +15,9 @@ namespace {
 // eighth on top of the estimate covers what was measured.
 const uint64_t kHeapSlackDivisor = 8;
 
-// readWholeFile takes a plain function as its prefix check; the check notes
-// here whether it refused, so that a file of no known format can be told from
-// one that could not be read.
-thread_local bool prefixRefused = false;
-
 bool prefixHasSignature(const uint8_t* data, size_t size)
 {
-    prefixRefused = findImageFormat(data, size) == nullptr;
-    return !prefixRefused;
+    return findImageFormat(data, size) != nullptr;
 }
 
 // The decode phase of a row (image_format.h); may throw std::bad_alloc.
@@ -47,10 +41,15 @@ bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage
 
 LoadResult openImage(const char* path, const LoadOptions& options, OpenedImage& opened)
 {
-    prefixRefused = false;
     try {
-        if (!readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixHasSignature))
-            return prefixRefused ? LoadResult::notAnImage : LoadResult::cannotOpen;
+        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixHasSignature)) {
+        case ReadResult::read:
+            break;
+        case ReadResult::refusedByPrefix:
+            return LoadResult::notAnImage;
+        case ReadResult::cannotRead:
+            return LoadResult::cannotOpen;
+        }
     } catch (const std::bad_alloc&) {
         return LoadResult::outOfMemory;
     }

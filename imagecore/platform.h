@@ -24,14 +24,21 @@ const size_t kPrefixBytes = 64;
 // Answers whether a file starting with `size` bytes at `data` is worth reading on.
 using PrefixCheck = bool (*)(const uint8_t* data, size_t size);
 
+// What readWholeFile did.
+enum class ReadResult {
+    read,             // `bytes` holds the whole file
+    cannotRead,       // not opened, not a regular file, too long, or a read failed
+    refusedByPrefix,  // the prefix check refused the file's start
+};
+
 // Reads the whole regular file at `path` into `bytes`. The file is opened
 // without blocking and refused before any read when it is not a regular file
 // (a FIFO, a device or a directory), or is longer than `maxBytes`. With a
 // `prefixAccepted` check, its first kPrefixBytes (all of a shorter file) are
-// read and checked before the rest. False when anything is refused or cannot
-// be opened or read; `bytes` is then unspecified. May throw std::bad_alloc.
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes,
-                   PrefixCheck prefixAccepted = nullptr);
+// read and checked before the rest. Unless the result is `read`, `bytes` is
+// unspecified. May throw std::bad_alloc.
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes,
+                         PrefixCheck prefixAccepted = nullptr);
 
 // Replaces the file at `path` with `size` bytes of `data`, all or nothing.
 // The bytes go to a new temporary file in the real target's directory (a

@@ -442,21 +442,21 @@ void prepareConsole(int&, char**&)
     // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
 }
 
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
     // refused after fstat anyway, before anything is read from it.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return ReadResult::cannotRead;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
-              fcntl(fd, F_SETFL, 0) == 0;
-    if (ok)
-        ok = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
-                            [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
+    ReadResult result = ReadResult::cannotRead;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+        fcntl(fd, F_SETFL, 0) == 0)
+        result = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
+                                [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
     close(fd);
-    return ok;
+    return result;
 }
 
 bool replaceFileSafely(const char* path, const void* data, size_t size)

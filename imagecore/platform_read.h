@@ -14,14 +14,16 @@
 // first its first kPrefixBytes (all of a shorter file), which
 // `prefixAccepted`, when given, must accept, then the rest.
 template <typename ReadFully>
-bool readInTwoSteps(size_t size, std::vector<uint8_t>& bytes, PrefixCheck prefixAccepted, ReadFully readFully)
+ReadResult readInTwoSteps(size_t size, std::vector<uint8_t>& bytes, PrefixCheck prefixAccepted, ReadFully readFully)
 {
     const size_t prefix = prefixAccepted ? std::min(size, kPrefixBytes) : size;
     bytes.resize(prefix);
-    if (!readFully(bytes.data(), prefix) || (prefixAccepted && !prefixAccepted(bytes.data(), prefix)))
-        return false;
+    if (!readFully(bytes.data(), prefix))
+        return ReadResult::cannotRead;
+    if (prefixAccepted && !prefixAccepted(bytes.data(), prefix))
+        return ReadResult::refusedByPrefix;
     if (prefix == size)
-        return true;
+        return ReadResult::read;
     bytes.resize(size);
-    return readFully(bytes.data() + prefix, size - prefix);
+    return readFully(bytes.data() + prefix, size - prefix) ? ReadResult::read : ReadResult::cannotRead;
 }

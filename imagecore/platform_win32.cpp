@@ -297,25 +297,25 @@ void prepareConsole(int& argc, char**& argv)
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
 {
     std::wstring widePath;
     if (!systemPath(path, widePath))
-        return false;
+        return ReadResult::cannotRead;
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; a pipe,
     // a console or a device opens at once and is refused by its type.
     HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return ReadResult::cannotRead;
     LARGE_INTEGER length = {};
-    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) && length.QuadPart >= 0 &&
-              uint64_t(length.QuadPart) <= maxBytes;
-    if (ok)
-        ok = readInTwoSteps(size_t(length.QuadPart), bytes, prefixAccepted,
-                            [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
+    ReadResult result = ReadResult::cannotRead;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) && length.QuadPart >= 0 &&
+        uint64_t(length.QuadPart) <= maxBytes)
+        result = readInTwoSteps(size_t(length.QuadPart), bytes, prefixAccepted,
+                                [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
     CloseHandle(file);
-    return ok;
+    return result;
 }
 
 bool replaceFileSafely(const char* path, const void* data, size_t size)
