@@ -21,6 +21,8 @@ namespace {
 const DWORD kMaxIoBytes = DWORD(1) << 30;
 // Names tried for the temporary file before the save gives up.
 const int kTempNameAttempts = 100;
+// Keeps "." + name + ".12345678" within the 255 UTF-16 units a name may have.
+const size_t kMaxTempBaseLength = 200;
 
 // False for text that is not valid UTF-8 (no file could have that name).
 bool toUtf16(const std::string& utf8, std::wstring& utf16)
@@ -346,6 +348,13 @@ bool replaceFileSafely(const char* path, const void* data, size_t size)
 
     std::wstring directory, name, temp;
     splitPath(target, directory, name);
+    if (name.size() > kMaxTempBaseLength) {
+        // Cut between characters, not inside a surrogate pair.
+        size_t keep = kMaxTempBaseLength;
+        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
+            --keep;
+        name.resize(keep);
+    }
     TempRemovedOnInterrupt cleanup;
     HANDLE file = cleanup.create(directory, name, temp);
     if (file == INVALID_HANDLE_VALUE)

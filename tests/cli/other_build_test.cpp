@@ -159,7 +159,8 @@ TEST(OtherBuild, SameMessagesStatusAndBytesAsThisBuild)
 }
 
 // A folder deeper than Windows' old 260-character path limit, as asset trees
-// get: both tools read and write there as they do anywhere else.
+// get, and a file name nearly as long as a name may be (255): both tools read
+// and write there as they do anywhere else, the temporary file's name cut short.
 TEST(OtherBuild, PathsLongerThanTheOldWindowsLimit)
 {
     if (!runsOtherBuild())
@@ -168,21 +169,24 @@ TEST(OtherBuild, PathsLongerThanTheOldWindowsLimit)
     for (int level = 0; level < 6; ++level)
         deep += (level ? "/" : "") + std::string(50, char('a' + level));
     const std::string sprite = deep + "/sprite.png", mask = deep + "/sprite.mask.png";
+    const std::string longName = deep + "/" + std::string(246, 'n') + ".png";
     const Bytes input = encodePng(67, 45, sprites(67, 45, 7));
     TempDir own, other;
     for (const TempDir* dir : {&own, &other}) {
         ASSERT_EQ(system(("mkdir -p '" + dir->file(deep) + "'").c_str()), 0);
         writeBytes(dir->file(sprite), input);
+        writeBytes(dir->file(longName), input);
     }
     for (const auto& [tool, args] : std::vector<std::pair<const char*, std::vector<std::string>>>{
-             {MASKFORGE_BIN, {sprite, mask, "1", "2"}}, {EDGEFILL_BIN, {sprite}}}) {
+             {MASKFORGE_BIN, {sprite, mask, "1", "2"}}, {EDGEFILL_BIN, {sprite}}, {EDGEFILL_BIN, {longName}}}) {
         const RunResult expected = runOwnTool(tool, own, args);
         const RunResult run = runTool(tool, other, args);
         EXPECT_EQ(run.out, expected.out);
         EXPECT_EQ(run.exitStatus, expected.exitStatus);
     }
     EXPECT_NE(readBytes(own.file(sprite)), input);
-    for (const std::string& name : {sprite, mask})
+    EXPECT_NE(readBytes(own.file(longName)), input);
+    for (const std::string& name : {sprite, mask, longName})
         EXPECT_TRUE(readBytes(other.file(name)) == readBytes(own.file(name))) << name;
     EXPECT_EQ(entriesOf(other.file(deep)), entriesOf(own.file(deep)));
 }
