@@ -115,24 +115,17 @@ bool isFrameStart(uint8_t marker)
 }
 
 // False when any DHT segment, before or between scans, declares a table of
-// more than 256 codes. Markers are followed the way the decoder follows them:
-// segments by their length, entropy-coded data byte by byte to the next marker.
-bool jpegHuffmanTablesFit(const uint8_t* data, size_t size)
-{
-    return visitSegments(data, size, [](uint8_t marker, const uint8_t* segment, size_t length, size_t readable, ByteCursor&) {
-        return marker != kMarkerDht || tablesFit(segment, length, readable);
-    });
-}
-
-// False when a scan uses a Huffman or quantisation table that no segment
-// before it defined (a progressive frame's quantisation tables: before its
-// end), or when a component of the frame is decoded by no scan (in a
-// progressive frame, by no first DC scan, the one that clears a block before
-// the others add to it). stb allocates its tables and each component's
-// samples (or coefficients) without clearing them and fills them only from
-// the file, so such a file would decode from memory nobody wrote. True when
-// there is no frame: the decoder refuses that file itself.
-bool jpegScansUseOnlyWrittenData(const uint8_t* data, size_t size)
+// more than 256 codes; when a scan uses a Huffman or quantisation table that
+// no segment before it defined (a progressive frame's quantisation tables:
+// before its end); or when a component of the frame is decoded by no scan (in
+// a progressive frame, by no first DC scan, the one that clears a block before
+// the others add to it). stb allocates its tables and each component's samples
+// (or coefficients) without clearing them and fills them only from the file,
+// so such a file would decode from memory nobody wrote. Markers are followed
+// the way the decoder follows them, in one walk: segments by their length,
+// entropy-coded data byte by byte to the next marker. True when there is no
+// frame: the decoder refuses that file itself.
+bool jpegSound(const uint8_t* data, size_t size)
 {
     bool frameSeen = false, progressive = false;
     bool quantDefined[kMaxTables] = {}, dcDefined[kMaxTables] = {}, acDefined[kMaxTables] = {};
@@ -145,6 +138,8 @@ bool jpegScansUseOnlyWrittenData(const uint8_t* data, size_t size)
         return true;  // no such component: the decoder refuses the scan
     };
     bool sound = visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable, ByteCursor&) {
+        if (marker == kMarkerDht && !tablesFit(segment, length, readable))
+            return false;
         if (length > readable)
             return true;  // cut off: the decoder fails when it reads on
         if (marker == kMarkerDqt) {
@@ -802,11 +797,6 @@ bool jpegScansComplete(const uint8_t* data, size_t size)
     });
 }
 
-bool jpegSound(const uint8_t* data, size_t size)
-{
-    return jpegHuffmanTablesFit(data, size) && jpegScansUseOnlyWrittenData(data, size);
-}
-
 bool declareJpeg(const uint8_t* data, size_t size, DeclaredImage& declared)
 {
     return declareByStb(data, size, kBytesPerPixel, 1, declared);
@@ -815,6 +805,6 @@ bool declareJpeg(const uint8_t* data, size_t size, DeclaredImage& declared)
 }  // namespace
 
 // The header reader (stbi_info) runs only after jpegSound: it trusts the
-// Huffman tables jpegHuffmanTablesFit checks.
+// Huffman tables jpegSound checks.
 extern const ImageFormat kJpegFormat = {"JPEG",      isJpeg,  nullptr, jpegSound, declareJpeg, jpegScansComplete,
                                         nullptr,     nullptr};
