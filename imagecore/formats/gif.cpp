@@ -38,6 +38,20 @@ void skipSubBlocks(ByteCursor& in)
         in.skip(length);
 }
 
+// Skips the extension after its 0x21 tag as stb's reader does: a graphic
+// control block of another length than 4 is skipped alone, and the reader
+// goes on at the next tag.
+void skipExtension(ByteCursor& in)
+{
+    if (in.u8() == 0xF9) {
+        const uint8_t length = in.u8();
+        in.skip(length);
+        if (length != 4)
+            return;
+    }
+    skipSubBlocks(in);
+}
+
 // True when a second image descriptor follows the first, found by walking the
 // blocks the way stb's GIF reader does. A truncated or malformed file, where
 // the walk runs out, is not animated.
@@ -57,17 +71,8 @@ bool hasSecondImage(const uint8_t* data, size_t size)
             skipColourTable(in, in.u8());
             in.u8();  // LZW minimum code size
             skipSubBlocks(in);
-        } else if (tag == 0x21) {  // extension
-            const uint8_t label = in.u8();
-            if (label == 0xF9) {
-                // A graphic control block of another length than 4 is skipped
-                // alone, and the reader goes on at the next tag.
-                const uint8_t length = in.u8();
-                in.skip(length);
-                if (length != 4)
-                    continue;
-            }
-            skipSubBlocks(in);
+        } else if (tag == 0x21) {
+            skipExtension(in);
         } else {
             return false;  // the trailer, or a code that ends the reader's walk
         }
@@ -164,15 +169,7 @@ bool firstImageGivesEveryPixel(const uint8_t* data, size_t size)
         }
         if (tag != 0x21)
             return false;  // the trailer before any image, or a code stb refuses
-        if (in.u8() == 0xF9) {
-            // A graphic control block of another length than 4 is skipped
-            // alone, and the reader goes on at the next tag.
-            const uint8_t length = in.u8();
-            in.skip(length);
-            if (length != 4)
-                continue;
-        }
-        skipSubBlocks(in);
+        skipExtension(in);
     }
     return false;
 }
