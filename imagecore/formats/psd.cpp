@@ -78,11 +78,6 @@ bool isPsd(const uint8_t* data, size_t size)
     return startsWith(data, size, "8BPS", 4);
 }
 
-bool declarePsd(const uint8_t* data, size_t size, DeclaredImage& declared)
-{
-    return declareByStb(data, size, kBytesPerPixel, 1, declared);
-}
-
 // What decoding needs of a PSD's header; `in` is left at its image data.
 struct PsdLayout {
     uint32_t channelCount = 0, width = 0, height = 0, bitDepth = 0, compression = 0;
@@ -128,6 +123,18 @@ bool psdHoldsItsImage(const uint8_t* data, size_t size)
     ByteCursor in(data, size);
     PsdLayout layout;
     return readPsdLayout(in, layout);
+}
+
+// The decoder is this file's own, so the sides are those it reads (the check
+// passed: they are in range).
+bool declarePsd(const uint8_t* data, size_t size, DeclaredImage& declared)
+{
+    ByteCursor in(data, size);
+    PsdLayout layout;
+    if (!readPsdLayout(in, layout))
+        return false;
+    declared = {layout.width, layout.height, kBytesPerPixel};
+    return true;
 }
 
 // Decodes a PSD that readPsdLayout takes: channels 1 to 3 are red, green and
