@@ -322,24 +322,27 @@ bool readNumberFile(const std::string& path, uint64_t& value)
     return end != text.c_str() && errno == 0;
 }
 
-// The number after "`key` " at the start of a line of a "key value" file
-// (memory.stat); 0 when the key is missing.
-uint64_t readKeyedNumber(const std::string& path, const std::string& key)
+// Sets `value` to the number after "`key` " at the start of a line of a
+// "key value" file (memory.stat, /proc/meminfo); false, `value` untouched,
+// when the file or the key is missing.
+bool readKeyedNumber(const std::string& path, const std::string& key, uint64_t& value)
 {
     std::string text;
     if (!readSmallFile(path, text))
-        return 0;
+        return false;
     const std::string field = key + " ";
     size_t at = 0;
     while (at < text.size()) {
-        if (text.compare(at, field.size(), field) == 0)
-            return strtoull(text.c_str() + at + field.size(), nullptr, 10);
+        if (text.compare(at, field.size(), field) == 0) {
+            value = strtoull(text.c_str() + at + field.size(), nullptr, 10);
+            return true;
+        }
         const size_t end = text.find('\n', at);
         if (end == std::string::npos)
             break;
         at = end + 1;
     }
-    return 0;
+    return false;
 }
 
 uint64_t headroom(uint64_t limit, uint64_t used)
@@ -381,7 +384,9 @@ uint64_t cgroupHeadroom(const std::string& root, std::string path, const CgroupF
         uint64_t limit = 0, used = 0;
         std::string dir = root + path + "/";
         if (readNumberFile(dir + files.limit, limit) && limit != UINT64_MAX && readNumberFile(dir + files.usage, used)) {
-            used -= std::min(used, readKeyedNumber(dir + files.stat, files.reclaimable));
+            uint64_t reclaimable = 0;
+            readKeyedNumber(dir + files.stat, files.reclaimable, reclaimable);
+            used -= std::min(used, reclaimable);
             least = std::min(least, headroom(limit, used));
         }
         size_t slash = path.rfind('/');
@@ -426,13 +431,8 @@ uint64_t cgroupsHeadroom()
 
 uint64_t physicalMemoryAvailable()
 {
-    std::string meminfo;
-    if (!readSmallFile("/proc/meminfo", meminfo))  // Linux
-        return UINT64_MAX;
-    size_t at = meminfo.find("MemAvailable:");
-    if (at == std::string::npos)
-        return UINT64_MAX;
-    return strtoull(meminfo.c_str() + at + strlen("MemAvailable:"), nullptr, 10) * 1024;  // in kB
+    uint64_t kilobytes = 0;
+    return readKeyedNumber("/proc/meminfo", "MemAvailable:", kilobytes) ? kilobytes * 1024 : UINT64_MAX;  // Linux
 }
 
 }  // namespace
