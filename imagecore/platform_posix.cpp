@@ -113,17 +113,30 @@ const int kNamedEndingSignals[] = {
 const size_t kMaxEndingSignals = std::size(kNamedEndingSignals) + 64;
 
 // The named ending signals and, where the system has them, the real-time
-// ones (their default action ends the process too). Returns the count.
-size_t endingSignals(int (&signals)[kMaxEndingSignals])
-{
+// ones (their default action ends the process too): listed, and as a set.
+struct EndingSignals {
+    int list[kMaxEndingSignals];
     size_t count = 0;
-    for (int signal : kNamedEndingSignals)
-        signals[count++] = signal;
+    sigset_t set;
+};
+
+// Made once, on the first save.
+const EndingSignals& endingSignals()
+{
+    static const EndingSignals ending = [] {
+        EndingSignals e;
+        for (int signal : kNamedEndingSignals)
+            e.list[e.count++] = signal;
 #ifdef SIGRTMIN
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < kMaxEndingSignals; ++signal)
-        signals[count++] = signal;
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX && e.count < kMaxEndingSignals; ++signal)
+            e.list[e.count++] = signal;
 #endif
-    return count;
+        sigemptyset(&e.set);
+        for (size_t i = 0; i < e.count; ++i)
+            sigaddset(&e.set, e.list[i]);
+        return e;
+    }();
+    return ending;
 }
 
 // The temporary file in progress, for the handler of the signals that end a
@@ -149,27 +162,26 @@ bool hasDefaultAction(const struct sigaction& action)
     return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
 }
 
-// Installs removeTempAndEnd for the ending signals in `ending` that still
-// have their default action (an ignored SIGHUP, as under nohup, stays
+// Installs removeTempAndEnd for the ending signals that still have their
+// default action (an ignored SIGHUP, as under nohup, stays
 // ignored, and a handler of the caller's stays its own). Once per run, and
 // kept: with no temporary file the handler ends the process just as the
 // default action would, and some fifty sigaction calls at every save would
 // cost a small sprite's run 2 % more.
-void installEndingSignalHandlers(const sigset_t& ending)
+void installEndingSignalHandlers()
 {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
-    int signals[kMaxEndingSignals];
-    const size_t count = endingSignals(signals);
+    const EndingSignals& ending = endingSignals();
     struct sigaction handler = {};
     handler.sa_handler = removeTempAndEnd;
-    handler.sa_mask = ending;
-    for (size_t i = 0; i < count; ++i) {
+    handler.sa_mask = ending.set;
+    for (size_t i = 0; i < ending.count; ++i) {
         struct sigaction previous;
-        if (sigaction(signals[i], &handler, &previous) == 0 && !hasDefaultAction(previous))
-            sigaction(signals[i], &previous, nullptr);
+        if (sigaction(ending.list[i], &handler, &previous) == 0 && !hasDefaultAction(previous))
+            sigaction(ending.list[i], &previous, nullptr);
     }
 }
 
@@ -183,14 +195,9 @@ struct TempRemovedOnSignal {
     // handler briefly in place of one that ignores it.
     int create(std::string& temp)
     {
-        int signals[kMaxEndingSignals];
-        const size_t count = endingSignals(signals);
-        sigset_t ending, unblocked;
-        sigemptyset(&ending);
-        for (size_t i = 0; i < count; ++i)
-            sigaddset(&ending, signals[i]);
-        sigprocmask(SIG_BLOCK, &ending, &unblocked);
-        installEndingSignalHandlers(ending);
+        sigset_t unblocked;
+        sigprocmask(SIG_BLOCK, &endingSignals().set, &unblocked);
+        installEndingSignalHandlers();
         int fd = -1;
         if (temp.size() < sizeof gTempPath) {
             fd = mkostemp(&temp[0], O_CLOEXEC);
