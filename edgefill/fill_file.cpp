@@ -1,7 +1,6 @@
 #include "fill_file.h"
 
 #include <new>
-#include <stdexcept>
 
 #include "fill.h"
 
@@ -15,12 +14,13 @@ namespace {
 // by. It covers the PNG save's 14 as well.
 const uint64_t kFillBytesPerPixel = 18;
 
-}  // namespace
-
+// The most memory filling an image of these sides holds at once, its pixel array included.
 uint64_t fillPeakBytes(uint64_t width, uint64_t height)
 {
     return width * height * kFillBytesPerPixel;
 }
+
+}  // namespace
 
 LoadResult loadForFill(RgbaImage& image, const char* path)
 {
@@ -42,8 +42,6 @@ bool fillTransparentPixels(RgbaImage& image, FillMode mode)
             fillByWavefront(image);
         return true;
     } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
         return false;
     }
 }

@@ -3,8 +3,6 @@
 // reports. None throws for lack of memory.
 #pragma once
 
-#include <cstdint>
-
 #include "load_image.h"
 #include "rgba_image.h"
 
@@ -13,13 +11,9 @@ enum class FillMode {
     distance,   // --fast
 };
 
-// The most memory filling an image of these sides holds at once, with either
-// fill, its pixel array included (the figures are in the README).
-uint64_t fillPeakBytes(uint64_t width, uint64_t height);
-
 // Loads the image at `path` into the empty `image` for a fill: overBudget
-// when the decode or the fill after it would need more memory than the
-// process can get. An animation is refused, since the rewrite would keep
+// when the decode or the fill after it (with either fill, the figures are in
+// the README) would need more memory than the process can get. An animation is refused, since the rewrite would keep
 // one frame of it.
 LoadResult loadForFill(RgbaImage& image, const char* path);
 
