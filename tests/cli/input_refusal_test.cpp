@@ -213,12 +213,7 @@ TEST(InputRefusal, DeclaredSizeBeyondTheMemoryBudgetIsRefusedBeforeDecoding)
     Bytes rows(size_t(width) * 4 * 16, 0);
     for (size_t i = 3; i < rows.size(); i += 8)
         rows[i] = 255;  // a checkerboard of alpha along each row
-    Bytes huge = encodeRawPng(width, 16, 8, 6, rows);
-    for (size_t i = 0; i < 4; ++i)
-        huge[20 + i] = uint8_t(height >> (24 - 8 * i));
-    const uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, &huge[12], 17));
-    for (size_t i = 0; i < 4; ++i)
-        huge[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    const Bytes huge = declaring(encodeRawPng(width, 16, 8, 6, rows), width, height);
     ASSERT_LT(huge.size(), 4096u);
     writeBytes(dir.file("huge.png"), huge);
     writeBytes(dir.file("first.png"), encodePng(2, 2, goodPixels()));

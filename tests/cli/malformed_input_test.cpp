@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
-#include <miniz.h>
 
 #include "test_support.h"
 
@@ -25,11 +24,7 @@ void putBigEndian32(Bytes& bytes, size_t at, uint32_t v)
 // every chunk CRC right: the declared size alone must make it fail cleanly.
 Bytes pngDeclaring(uint32_t width, uint32_t height)
 {
-    Bytes png = encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4});
-    putBigEndian32(png, 16, width);
-    putBigEndian32(png, 20, height);
-    putBigEndian32(png, 29, uint32_t(mz_crc32(MZ_CRC32_INIT, &png[12], 17)));  // "IHDR" and its 13 bytes
-    return png;
+    return declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), width, height);
 }
 
 Bytes withFlippedBit(Bytes bytes, size_t at)

@@ -44,14 +44,6 @@ Bytes rgbOf(const std::vector<uint32_t>& pixels)
     return rgb;
 }
 
-Bytes rgbaOf(const std::vector<uint32_t>& pixels)
-{
-    Bytes rgba;
-    for (uint32_t p : pixels)
-        rgba.insert(rgba.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)});
-    return rgba;
-}
-
 // The input files every case finds in its folder, one per format the core reads.
 std::vector<std::pair<std::string, Bytes>> inputFiles()
 {
@@ -66,7 +58,7 @@ std::vector<std::pair<std::string, Bytes>> inputFiles()
         {"rle.tga", encodeTga(67, 45, small, true)},
         {"layers.psd", encodePsd(67, 45, 4, small, true)},
         {"sky.hdr", encodeRleHdr(40, 9)},
-        {"mask.qoi", encodeQoi(67, 45, 4, 1, rgbaOf(small))},
+        {"mask.qoi", encodeQoi(67, 45, 4, 1, rgbaBytesOf(small))},
         {"café.png", encodePng(67, 45, small)},
         {"файл.png", encodePng(67, 45, small)},
         {"cut.png", Bytes(png.begin(), png.begin() + long(png.size() / 2))},

@@ -13,15 +13,6 @@
 #include "stb_decode.h"
 #include "test_support.h"
 
-namespace {
-
-uint8_t channelOf(uint32_t pixel, int c)
-{
-    return uint8_t(pixel >> (8 * c));
-}
-
-}  // namespace
-
 TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
 {
     const uint32_t w = 4, h = 3;
@@ -29,10 +20,7 @@ TEST(LoadImage, RefusesAFileCutAnywhereAndIgnoresBytesAfterACompleteOne)
     std::vector<uint32_t> opaque = pixels;
     for (uint32_t& p : opaque)
         p |= 0xFF000000u;
-    Bytes rgbaBytes;
-    for (uint32_t p : pixels)
-        for (int c = 0; c < 4; ++c)
-            rgbaBytes.push_back(channelOf(p, c));
+    const Bytes rgbaBytes = rgbaBytesOf(pixels);
     Bytes rgb(w * h * 3);
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = uint8_t(17 * i);
@@ -114,6 +102,26 @@ TEST(LoadImage, PaletteIndicesPastThePaletteAreOpaqueBlack)
     }
 }
 
+// A palette BMP of one row of 8 pixels, its palette and row bytes, and the
+// pixels it must load to.
+struct PaletteBmpCase {
+    int bitsPerPixel;
+    std::vector<uint32_t> entries;
+    Bytes row;
+    std::vector<uint32_t> pixels;
+};
+
+// Each case, made into a file by `bmpOf`, loads to exactly its pixels.
+void expectPaletteBmpsLoad(const TempDir& dir, Bytes (*bmpOf)(int, const std::vector<uint32_t>&, const Bytes&),
+                           const std::vector<PaletteBmpCase>& cases)
+{
+    for (const PaletteBmpCase& c : cases) {
+        const Loaded result = loadBytes(dir, bmpOf(c.bitsPerPixel, c.entries, c.row));
+        ASSERT_EQ(result.result, LoadResult::loaded) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
+        EXPECT_EQ(result.image.pixels, c.pixels) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
+    }
+}
+
 // An uncompressed palette BMP of one row of 8 pixels: `entries` palette
 // colours (blue, green, red, 0 each) and the row's bytes, 4-byte aligned.
 Bytes paletteBmp(int bitsPerPixel, const std::vector<uint32_t>& entries, const Bytes& row)
@@ -134,23 +142,14 @@ Bytes paletteBmp(int bitsPerPixel, const std::vector<uint32_t>& entries, const B
 TEST(LoadImage, BmpPaletteIndicesPastThePaletteAreOpaqueBlack)
 {
     const uint32_t black = rgba(0, 0, 0, 255), red = rgba(200, 0, 0, 255), blue = rgba(0, 0, 200, 255);
-    const struct {
-        int bitsPerPixel;
-        std::vector<uint32_t> entries;
-        Bytes row;
-        std::vector<uint32_t> pixels;
-    } cases[] = {
+    const std::vector<PaletteBmpCase> cases = {
         {8, {red, blue}, {0, 1, 2, 255, 1, 0, 7, 1}, {red, blue, black, black, blue, red, black, blue}},
         {4, {red, blue, red}, {0x01, 0x23, 0xF0, 0x21}, {red, blue, red, black, black, red, red, blue}},
         {1, {blue}, {0xA5, 0, 0, 0}, {black, blue, black, blue, blue, black, blue, black}},
         {8, std::vector<uint32_t>(256, red), {0, 1, 2, 255, 1, 0, 7, 1}, std::vector<uint32_t>(8, red)},
     };
     TempDir dir;
-    for (const auto& c : cases) {
-        const Loaded result = loadBytes(dir, paletteBmp(c.bitsPerPixel, c.entries, c.row));
-        ASSERT_TRUE(result.ok()) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
-        EXPECT_EQ(result.image.pixels, c.pixels) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
-    }
+    expectPaletteBmpsLoad(dir, paletteBmp, cases);
 }
 
 // An OS/2 BMP (12-byte header, 3-byte palette entries) of one row of 8
@@ -180,12 +179,7 @@ TEST(LoadImage, Os2BmpUsesEveryPaletteEntryTheFileHolds)
     for (uint32_t i = 0; i < 256; ++i)
         all.push_back(rgba(i, 255 - i, (7 * i) & 255, 255));
     const uint32_t black = rgba(0, 0, 0, 255), red = rgba(200, 0, 0, 255), blue = rgba(0, 0, 200, 255);
-    const struct {
-        int bitsPerPixel;
-        std::vector<uint32_t> entries;
-        Bytes row;
-        std::vector<uint32_t> pixels;
-    } cases[] = {
+    const std::vector<PaletteBmpCase> cases = {
         {4, sixteen, {0x0F, 0xED, 0xCB, 0x12},
          {sixteen[0], sixteen[15], sixteen[14], sixteen[13], sixteen[12], sixteen[11], sixteen[1], sixteen[2]}},
         {1, {red, blue}, {0xA5, 0, 0, 0}, {blue, red, blue, red, red, blue, red, blue}},
@@ -193,11 +187,8 @@ TEST(LoadImage, Os2BmpUsesEveryPaletteEntryTheFileHolds)
         {4, {red, blue, red}, {0x01, 0x23, 0xF0, 0x21}, {red, blue, red, black, black, red, red, blue}},
     };
     TempDir dir;
-    for (const auto& c : cases) {
-        const Loaded result = loadBytes(dir, os2PaletteBmp(c.bitsPerPixel, c.entries, c.row));
-        ASSERT_EQ(result.result, LoadResult::loaded) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
-        EXPECT_EQ(result.image.pixels, c.pixels) << c.bitsPerPixel << " bits, " << c.entries.size() << " entries";
-    }
+    // A case that does not load stops the test, as it would in the test's own loop.
+    ASSERT_NO_FATAL_FAILURE(expectPaletteBmpsLoad(dir, os2PaletteBmp, cases));
     const Bytes noPalette = os2PaletteBmp(8, {}, {0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(loadBytes(dir, noPalette).result, LoadResult::damaged);
     const Bytes file = os2PaletteBmp(4, sixteen, {0x0F, 0xED, 0xCB, 0x12});
@@ -369,10 +360,7 @@ TEST(LoadImage, JpegScansMustFillEveryComponentFromDefinedTables)
 TEST(LoadImage, EmptyIdatChunksBeforeTheDataChangeNothing)
 {
     const std::vector<uint32_t> pixels = randomPixels(6, 7);
-    Bytes scanlines;
-    for (uint32_t p : pixels)
-        for (int c = 0; c < 4; ++c)
-            scanlines.push_back(channelOf(p, c));
+    const Bytes scanlines = rgbaBytesOf(pixels);  // one row of 3 pixels, then the other
     TempDir dir;
     for (size_t empties = 0; empties <= 2; ++empties) {
         const Loaded result = loadBytes(dir, encodeRawPng(3, 2, 8, 6, scanlines,

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <miniz.h>
 
 #include "load_image.h"
 #include "test_support.h"
@@ -31,11 +30,7 @@ Bytes apng()
 // whose data holds one pixel.
 Bytes pngDeclaring(uint32_t width, uint32_t height)
 {
-    Bytes png = encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4});
-    putBigEndian32(png, 16, width);
-    putBigEndian32(png, 20, height);
-    putBigEndian32(png, 29, uint32_t(mz_crc32(MZ_CRC32_INIT, &png[12], 17)));
-    return png;
+    return declaring(encodeRawPng(1, 1, 8, 6, {1, 2, 3, 4}), width, height);
 }
 
 }  // namespace

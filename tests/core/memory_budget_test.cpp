@@ -5,26 +5,12 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <miniz.h>
 
 #include "load_image.h"
 #include "memory_budget.h"
 #include "test_support.h"
 
 namespace {
-
-// `png` with IHDR's sides replaced (and its CRC made right again).
-Bytes declaring(Bytes png, uint32_t width, uint32_t height)
-{
-    for (size_t i = 0; i < 4; ++i) {
-        png[16 + i] = uint8_t(width >> (24 - 8 * i));
-        png[20 + i] = uint8_t(height >> (24 - 8 * i));
-    }
-    uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, &png[12], 17));
-    for (size_t i = 0; i < 4; ++i)
-        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
-    return png;
-}
 
 uint64_t withSlack(uint64_t bytes)
 {

@@ -3,7 +3,6 @@
 // stream that gave at least that many bytes (a 1 x 1 image could inflate to
 // gigabytes) and never read the Adler-32.
 #include <gtest/gtest.h>
-#include <miniz.h>
 
 #include "load_bytes.h"
 #include "load_image.h"
@@ -171,17 +170,13 @@ TEST(PngImageData, FlippedBitWithItsCrcRecomputedIsRefused)
     for (uint32_t i = 0; i < w * h; ++i)
         pixels[i] = rgba(4 * i, 200 - 2 * (i % 8), i % 3 == 0 ? 90 : 10, 255);
     const Bytes stream = zlibStream(rgbaRows(w, h, pixels, false), 9);
-    const Bytes file = encodePngOfImageData(w, h, 8, 6, 0, stream);
-    const size_t streamAt = 8 + 25 + 8;  // signature, IHDR chunk, IDAT length and type
     TempDir dir;
     int refused = 0;
     for (size_t bit = 0; bit < 8 * stream.size(); ++bit) {
-        Bytes damaged = file;
-        damaged[streamAt + bit / 8] ^= uint8_t(1 << (bit % 8));
-        const uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, damaged.data() + streamAt - 4, 4 + stream.size()));
-        for (int i = 0; i < 4; ++i)
-            damaged[streamAt + stream.size() + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-        const Loaded result = loadBytes(dir, damaged);
+        Bytes flipped = stream;
+        flipped[bit / 8] ^= uint8_t(1 << (bit % 8));
+        // Framed afresh, so the IDAT chunk's CRC matches the damaged stream.
+        const Loaded result = loadBytes(dir, encodePngOfImageData(w, h, 8, 6, 0, flipped));
         if (result.result != LoadResult::loaded) {
             EXPECT_EQ(result.result, LoadResult::damaged) << "bit " << bit;
             ++refused;

@@ -51,11 +51,7 @@ std::string outcomeOf(const std::string& path, bool edgefill)
     const LoadResult result = loadImage(image, path.c_str(), options);
     if (result != LoadResult::loaded)
         return nameOf(result);
-    Bytes bytes;
-    bytes.reserve(image.pixels.size() * 4);
-    for (uint32_t p : image.pixels)
-        for (int c = 0; c < 4; ++c)
-            bytes.push_back(uint8_t(p >> (8 * c)));
+    const Bytes bytes = rgbaBytesOf(image.pixels);
     char crc[16];
     snprintf(crc, sizeof crc, "%08lx", static_cast<unsigned long>(mz_crc32(MZ_CRC32_INIT, bytes.data(), bytes.size())));
     return "loaded " + std::to_string(image.width) + "x" + std::to_string(image.height) + " " + crc;

@@ -65,12 +65,6 @@ void appendBigEndian16(Bytes& b, uint32_t v)
     b.push_back(uint8_t(v));
 }
 
-// Channel c (0 red to 3 alpha) of a packed pixel.
-uint8_t channelOf(uint32_t pixel, int c)
-{
-    return uint8_t(pixel >> (8 * c));
-}
-
 void appendToBytes(void* context, void* data, int size)
 {
     Bytes* out = static_cast<Bytes*>(context);
@@ -128,6 +122,16 @@ std::vector<std::string> entriesOf(const std::string& directory)
     return names;
 }
 
+Bytes rgbaBytesOf(const std::vector<uint32_t>& pixels)
+{
+    Bytes bytes;
+    bytes.reserve(pixels.size() * 4);
+    for (uint32_t p : pixels)
+        for (int c = 0; c < 4; ++c)
+            bytes.push_back(channelOf(p, c));
+    return bytes;
+}
+
 std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -139,10 +143,7 @@ std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
 
 Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
 {
-    Bytes raw(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        for (size_t c = 0; c < 4; ++c)
-            raw[4 * i + c] = uint8_t(pixels[i] >> (8 * c));
+    const Bytes raw = rgbaBytesOf(pixels);
     Bytes png;
     stbi_write_png_to_func(appendToBytes, &png, int(width), int(height), 4, raw.data(), 0);
     return png;
@@ -158,22 +159,8 @@ Bytes encodeRawPng(uint32_t width, uint32_t height, int bitDepth, int colorType,
         filtered.insert(filtered.end(), scanlines.begin() + long(y * rowBytes),
                         scanlines.begin() + long((y + 1) * rowBytes));
     }
-    mz_ulong length = mz_compressBound(mz_ulong(filtered.size()));
-    Bytes zlib(length);
-    mz_compress2(zlib.data(), &length, filtered.data(), mz_ulong(filtered.size()), 6);
-    zlib.resize(length);
-
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    appendBigEndian32(header, width);
-    appendBigEndian32(header, height);
-    header.insert(header.end(), {uint8_t(bitDepth), uint8_t(colorType), 0, 0, 0});
-    appendChunk(png, "IHDR", header);
-    for (const PngChunk& chunk : extraChunks)
-        appendChunk(png, chunk.type, chunk.data);
-    appendChunk(png, "IDAT", zlib);
-    appendChunk(png, "IEND", {});
-    return png;
+    // A zlib stream is never empty, so this is always one IDAT chunk.
+    return encodePngOfImageData(width, height, bitDepth, colorType, 0, zlibStream(filtered), extraChunks);
 }
 
 Bytes zlibStream(const Bytes& raw, int level)
@@ -183,6 +170,19 @@ Bytes zlibStream(const Bytes& raw, int level)
     mz_compress2(zlib.data(), &length, raw.data(), mz_ulong(raw.size()), level);
     zlib.resize(length);
     return zlib;
+}
+
+Bytes declaring(Bytes png, uint32_t width, uint32_t height)
+{
+    const size_t ihdrType = 12, ihdrCrc = ihdrType + 4 + 13;  // after the signature and the chunk's length
+    for (size_t i = 0; i < 4; ++i) {
+        png[ihdrType + 4 + i] = uint8_t(width >> (24 - 8 * i));
+        png[ihdrType + 8 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = uint32_t(mz_crc32(MZ_CRC32_INIT, &png[ihdrType], 4 + 13));
+    for (size_t i = 0; i < 4; ++i)
+        png[ihdrCrc + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
 }
 
 Bytes encodePngOfImageData(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlace,

@@ -34,6 +34,15 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return r | g << 8 | b << 16 | a << 24;
 }
 
+// Channel c (0 red to 3 alpha) of a packed pixel.
+constexpr uint8_t channelOf(uint32_t pixel, int c)
+{
+    return uint8_t(pixel >> (8 * c));
+}
+
+// `pixels` as bytes, red, green, blue, alpha of each in turn.
+Bytes rgbaBytesOf(const std::vector<uint32_t>& pixels);
+
 // `count` pixels of any value, the same for the same seed.
 std::vector<uint32_t> randomPixels(size_t count, unsigned seed);
 
@@ -52,6 +61,10 @@ Bytes encodeRawPng(uint32_t width, uint32_t height, int bitDepth, int colorType,
 
 // `raw` as a zlib stream, by miniz at `level`.
 Bytes zlibStream(const Bytes& raw, int level = 6);
+
+// `png` with the sides in its IHDR replaced and the chunk's CRC made right
+// again; its image data left as it was.
+Bytes declaring(Bytes png, uint32_t width, uint32_t height);
 
 // A PNG whose IDAT chunks hold `imageData` as it is (a zlib stream, or not),
 // in chunks of at most `chunkBytes`, after the extra chunks.
