@@ -5,6 +5,7 @@
 
 #include "fill_file.h"
 #include "platform.h"
+#include "save_image.h"
 
 // One file, one line: load, fill and write back, each step announced as it starts.
 static void processFile(const char* path, FillMode mode)
@@ -24,7 +25,7 @@ static void processFile(const char* path, FillMode mode)
     }
     printf("saving ... ");
     fflush(stdout);
-    printf(saveFilled(image, path) ? "OK\n" : "Failed to write!\n");
+    printf(savePng(image, path) == SaveResult::saved ? "OK\n" : "Failed to write!\n");
 }
 
 int main(int argc, char** argv)

@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "load_image.h"
 #include "rgba_image.h"
+#include "save_image.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(loadImage(trailed, withTrailer.c_str()) == LoadResult::loaded);
     FUZZ_CHECK(samePixels(trailed, image));
 
-    FUZZ_CHECK(savePng(image, output.c_str()));
+    FUZZ_CHECK(savePng(image, output.c_str()) == SaveResult::saved);
     RgbaImage back;
     FUZZ_CHECK(loadImage(back, output.c_str()) == LoadResult::loaded);
     FUZZ_CHECK(back.width == image.width && back.height == image.height);

@@ -11,6 +11,7 @@
 #include "number_text.h"
 #include "platform.h"
 #include "rgba_image.h"
+#include "save_image.h"
 
 static const char kUsage[] = "Usage: ./maskforge input.png output.png [scale=0.5] [radius=0] [sigma=radius]\n";
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
 
     printf("saving %s (%ux%u)... ", output, unsigned(image.width), unsigned(image.height));
     fflush(stdout);
-    bool written = isQoiPath(output) ? saveQoi(image, output) : savePng(image, output);
-    printf(written ? "OK\n" : "Failed to write!\n");
+    const SaveResult saving = isQoiPath(output) ? saveQoi(image, output) : savePng(image, output);
+    printf(saving == SaveResult::saved ? "OK\n" : "Failed to write!\n");
     return 0;
 }
