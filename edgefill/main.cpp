@@ -13,7 +13,7 @@ static void processFile(const char* path, FillMode mode)
     RgbaImage image;
     const LoadResult loading = loadForFill(image, path);
     if (loading != LoadResult::loaded) {
-        printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", path);
+        printf("%s%s\n", loadRefusalText(loading), path);
         return;
     }
     printf("Processing %s ... ", path);

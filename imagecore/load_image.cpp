@@ -39,6 +39,32 @@ bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage
 
 }  // namespace
 
+const char* loadResultName(LoadResult result)
+{
+    switch (result) {
+    case LoadResult::loaded:
+        return "loaded";
+    case LoadResult::cannotOpen:
+        return "cannotOpen";
+    case LoadResult::notAnImage:
+        return "notAnImage";
+    case LoadResult::damaged:
+        return "damaged";
+    case LoadResult::animated:
+        return "animated";
+    case LoadResult::overBudget:
+        return "overBudget";
+    case LoadResult::outOfMemory:
+        return "outOfMemory";
+    }
+    return "?";
+}
+
+const char* loadRefusalText(LoadResult result)
+{
+    return refusedForMemory(result) ? "Out of memory, file not processed: " : "File not processed: ";
+}
+
 LoadResult openImage(const char* path, const LoadOptions& options, OpenedImage& opened)
 {
     try {

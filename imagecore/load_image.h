@@ -46,11 +46,22 @@ enum class LoadResult {
     outOfMemory,  // an allocation failed while decoding
 };
 
+// A stable short name per value, the enumerator's own ("loaded",
+// "cannotOpen", ...): what tests and the load outcomes table write. "?" for a
+// value outside the enumeration.
+const char* loadResultName(LoadResult result);
+
 // True when an image was refused for want of memory rather than for its bytes.
 inline bool refusedForMemory(LoadResult result)
 {
     return result == LoadResult::overBudget || result == LoadResult::outOfMemory;
 }
+
+// The text both tools print before the path of a file whose load answered
+// `result` (anything but loaded), the line ending after the path:
+// "Out of memory, file not processed: " when refusedForMemory, else
+// "File not processed: ".
+const char* loadRefusalText(LoadResult result);
 
 struct LoadOptions {
     // Refuse an APNG or a GIF of more than one frame: only its first frame

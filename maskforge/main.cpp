@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     if (loading == LoadResult::loaded)
         loading = decodeWithinBudget(opened, maskPeakBytes(opened.width, opened.height, radius, float(scale)), image);
     if (loading != LoadResult::loaded) {
-        printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", input);
+        printf("%s%s\n", loadRefusalText(loading), input);
         return refusedForMemory(loading) ? 1 : 0;
     }
     try {

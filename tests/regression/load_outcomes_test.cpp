@@ -20,27 +20,6 @@
 
 namespace {
 
-const char* nameOf(LoadResult result)
-{
-    switch (result) {
-    case LoadResult::loaded:
-        return "loaded";
-    case LoadResult::cannotOpen:
-        return "cannotOpen";
-    case LoadResult::notAnImage:
-        return "notAnImage";
-    case LoadResult::damaged:
-        return "damaged";
-    case LoadResult::animated:
-        return "animated";
-    case LoadResult::overBudget:
-        return "overBudget";
-    case LoadResult::outOfMemory:
-        return "outOfMemory";
-    }
-    return "?";
-}
-
 // "loaded WxH CRC" (the CRC-32 of the pixels' byte form, R, G, B, A from the
 // top row), or the reason of the refusal.
 std::string outcomeOf(const std::string& path, bool edgefill)
@@ -50,7 +29,7 @@ std::string outcomeOf(const std::string& path, bool edgefill)
     RgbaImage image;
     const LoadResult result = loadImage(image, path.c_str(), options);
     if (result != LoadResult::loaded)
-        return nameOf(result);
+        return loadResultName(result);
     const Bytes bytes = rgbaBytesOf(image.pixels);
     char crc[16];
     snprintf(crc, sizeof crc, "%08lx", static_cast<unsigned long>(mz_crc32(MZ_CRC32_INIT, bytes.data(), bytes.size())));
