@@ -16,7 +16,8 @@
 //   directory is refused without blocking), or are longer than
 //   kMaxLoadFileBytes;
 // - files whose first bytes are the signature of no format the core loads
-//   (checked before the file is read whole), empty files included;
+//   (checked before the file is read whole), empty files included; QOI is
+//   one of them only with LoadOptions::readQoi;
 // - with LoadOptions::refuseAnimation, an APNG or a GIF of more than one frame;
 // - files a format's checks refuse, a decode that asks for any byte past the
 //   end of the file (a file cut short; bytes after a complete image are never
@@ -67,6 +68,9 @@ struct LoadOptions {
     // Refuse an APNG or a GIF of more than one frame: only its first frame
     // decodes, so a caller that writes the image back would lose the others.
     bool refuseAnimation = false;
+    // Read QOI files (maskforge). Without it a QOI file is notAnImage, refused
+    // by its first bytes like any file of no format the core loads.
+    bool readQoi = false;
 };
 
 // A file through openImage: its bytes, its format, and the image its header declares.

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#ifdef IMAGECORE_WITH_QOI
 #include <qoi.h>
-#endif
 
 #include "platform.h"
 
@@ -93,7 +91,6 @@ SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded)
     return SaveResult::saved;
 }
 
-#ifdef IMAGECORE_WITH_QOI
 SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
 {
     encoded = EncodedFile();
@@ -120,8 +117,6 @@ SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
     return SaveResult::saved;
 }
 
-#endif
-
 SaveResult savePng(const RgbaImage& image, const char* path)
 {
     EncodedFile encoded;
@@ -129,11 +124,9 @@ SaveResult savePng(const RgbaImage& image, const char* path)
     return encoding == SaveResult::saved ? replaceWith(encoded, path) : encoding;
 }
 
-#ifdef IMAGECORE_WITH_QOI
 SaveResult saveQoi(const RgbaImage& image, const char* path)
 {
     EncodedFile encoded;
     const SaveResult encoding = encodeQoi(image, encoded);
     return encoding == SaveResult::saved ? replaceWith(encoded, path) : encoding;
 }
-#endif

@@ -40,7 +40,6 @@ SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded);
 // encodePng, then the encoded file replaces the file at `path`.
 SaveResult savePng(const RgbaImage& image, const char* path);
 
-#ifdef IMAGECORE_WITH_QOI
 // Encodes `image` as QOI (4 channels, colour space 1 = linear) into
 // `encoded`. tooLarge when width > 2^32 - 1 or height >= kQoiPixelsMax /
 // width. On anything but saved `encoded` is empty.
@@ -48,4 +47,3 @@ SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded);
 
 // encodeQoi, then the encoded file replaces the file at `path`.
 SaveResult saveQoi(const RgbaImage& image, const char* path);
-#endif

@@ -61,7 +61,9 @@ int main(int argc, char** argv)
 
     RgbaImage image;
     OpenedImage opened;
-    LoadResult loading = openImage(input, LoadOptions(), opened);
+    LoadOptions options;
+    options.readQoi = true;
+    LoadResult loading = openImage(input, options, opened);
     if (loading == LoadResult::loaded)
         loading = decodeWithinBudget(opened, maskPeakBytes(opened.width, opened.height, radius, float(scale)), image);
     if (loading != LoadResult::loaded) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image_of.h"
+#include "load_bytes.h"
 #include "load_image.h"
 #include "rgba_image.h"
 #include "test_support.h"
@@ -12,7 +13,7 @@ namespace {
 RgbaImage loaded(const std::string& path)
 {
     RgbaImage image;
-    EXPECT_EQ(loadImage(image, path.c_str()), LoadResult::loaded) << path;
+    EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), LoadResult::loaded) << path;
     return image;
 }
 
@@ -119,6 +120,31 @@ TEST(LoadImage, ReadsQoiWithThreeOrFourChannels)
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(9, 8, 7, 255), rgba(6, 5, 4, 255)}));
 }
 
+// Without LoadOptions::readQoi (edgefill) no QOI file is an image, sound or
+// not, in a file or in memory.
+TEST(LoadImage, QoiIsNotAnImageUnlessAskedFor)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"four channels", encodeQoi(2, 1, 4, 0, {1, 2, 3, 4, 5, 6, 7, 8})},
+        {"three channels", encodeQoi(1, 2, 3, 1, {9, 8, 7, 6, 5, 4})},
+        {"zero width", encodeQoi(0, 1, 4, 0, {})},
+        {"too many pixels", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4})},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        writeBytes(dir.file("in.qoi"), c.bytes);
+        RgbaImage image;
+        EXPECT_EQ(loadImage(image, dir.file("in.qoi").c_str()), LoadResult::notAnImage) << c.name;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+        OpenedImage opened;
+        opened.file = c.bytes;
+        EXPECT_EQ(openImageInMemory(LoadOptions(), opened), LoadResult::notAnImage) << c.name;
+    }
+}
+
 TEST(LoadImage, FailureLeavesTheImageAsItWas)
 {
     struct Case {
@@ -150,7 +176,7 @@ TEST(LoadImage, FailureLeavesTheImageAsItWas)
         const std::string path = dir.file("bad");
         writeBytes(path, c.bytes);
         RgbaImage image = imageOf(1, 1, {rgba(5, 6, 7, 8)});
-        EXPECT_EQ(loadImage(image, path.c_str()), c.result) << c.name;
+        EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), c.result) << c.name;
         EXPECT_EQ(image.width, 1u) << c.name;
         EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(5, 6, 7, 8)})) << c.name;
     }

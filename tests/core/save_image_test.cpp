@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "image_of.h"
+#include "load_bytes.h"
 #include "load_image.h"
 #include "save_image.h"
 #include "test_support.h"
@@ -45,7 +46,7 @@ namespace {
 RgbaImage loaded(const std::string& path)
 {
     RgbaImage image;
-    EXPECT_EQ(loadImage(image, path.c_str()), LoadResult::loaded) << path;
+    EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), LoadResult::loaded) << path;
     return image;
 }
 
