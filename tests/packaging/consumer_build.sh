@@ -11,7 +11,7 @@
 # build does nothing, a touched input (or program) remakes only its outputs, a
 # broken input fails the build, names the file and damages no earlier output,
 # the consumer's own settings stay as they were (the tools built optimised all
-# the same), calls that cannot work stop at configure time, and two targets
+# the same, beside its own targets named miniz, imagecore and the like), calls that cannot work stop at configure time, and two targets
 # listing the same outputs build with Makefiles. Skips (77) without ninja or
 # python3 (and git, for fetchcontent).
 set -uo pipefail
