@@ -4,7 +4,9 @@
 #   consumer_build.sh installed|subdirectory|fetchcontent BUILD_DIR SOURCE_DIR CMAKE
 # "installed" installs BUILD_DIR into a scratch prefix and finds the package
 # there; "subdirectory" adds SOURCE_DIR to the consumer with add_subdirectory
-# (under a parent's -Werror -Wconversion -Wshadow);
+# (under a parent's -Werror -Wconversion -Wshadow, with the stb and qoi
+# headers taken from folders of its own through STB_INCLUDE_DIR and
+# QOI_INCLUDE_DIR);
 # "fetchcontent" fetches SOURCE_DIR as git holds it (no node_modules) from a
 # scratch repository, so its configure installs miniz with npm.
 # A fresh build makes every output as the programs themselves would, a second
@@ -47,8 +49,16 @@ installed)
   configure=(-DCMAKE_PREFIX_PATH="$work/prefix")
   bindir=$work/prefix/bin ;;
 subdirectory)
-  # A parent that is strict about warnings builds the tools all the same.
-  configure=(-DMASKFORGE_TOOLS_SOURCE_DIR="$source" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wconversion -Wshadow -Werror") ;;
+  # A parent that is strict about warnings builds the tools all the same; it
+  # has its own copies of the header-only libraries.
+  for header in stb/stb_image.h stb/stb_image_write.h qoi/qoi.h; do
+    variable=$(echo "${header%%/*}" | tr a-z A-Z)_INCLUDE_DIR
+    found=$(sed -n "s/^$variable:PATH=//p" "$build/CMakeCache.txt")
+    mkdir -p "$work/headers/${header%%/*}" && cp "$found/${header#*/}" "$work/headers/$header" ||
+      { echo "no ${header#*/} in $found ($variable of $build)"; exit 1; }
+  done
+  configure=(-DMASKFORGE_TOOLS_SOURCE_DIR="$source" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wconversion -Wshadow -Werror"
+             -DSTB_INCLUDE_DIR="$work/headers/stb" -DQOI_INCLUDE_DIR="$work/headers/qoi") ;;
 fetchcontent)
   # The files git holds, new ones not yet committed included, in a scratch
   # repository: node_modules and the build trees stay behind.
@@ -190,6 +200,15 @@ if not any(e["file"].endswith("asset_count.c") for e in json.load(open(sys.argv[
     print("the consumer's own program is missing from", sys.argv[1]); failed = True
 sys.exit(failed)
 PYTHON
+fi
+# The header folders given are the ones compiled against, and no other.
+if [ "$mode" = subdirectory ]; then
+  for folder in stb qoi; do
+    grep -qF -- "-isystem $work/headers/$folder " "$consumer/compile_commands.json" ||
+      fail "the tools are not compiled against the given $folder headers"
+  done
+  grep -qE -- '-isystem /usr/include(/stb)? ' "$consumer/compile_commands.json" &&
+    fail "the tools are compiled against /usr/include's headers though others were given"
 fi
 installed=$(cd "$work/consumer-install" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 expected=$(for name in $names; do echo "share/asset-consumer/$(basename "$name").mask.png"; echo "share/asset-consumer/$(basename "$name").png"; done
