@@ -307,6 +307,36 @@ CMAKE
     [ -z "$leftovers" ] || fail "build $attempt left temporary files: $leftovers"
   done
   fi
+
+  # With Ninja the target that lists the outputs may be in another directory
+  # than the calls that made their rules, either way round: the rules are
+  # found, the outputs are the programs' own, and a second build does nothing.
+  while IFS='|' read -r layout top sub; do
+    rm -rf "$work/apart" && mkdir -p "$work/apart/src/art"
+    cp "$work/original/sprite0001.png" "$work/apart/src/art/a.png"
+    { printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(apart LANGUAGES NONE)" \
+        "find_package(maskforge-tools 1.0 REQUIRED)" "add_subdirectory(art)"
+      printf '%b\n' "$top"; } > "$work/apart/src/CMakeLists.txt"  # \n between two calls
+    printf '%b\n' "$sub" > "$work/apart/src/art/CMakeLists.txt"
+    if ! "$cmake" -S "$work/apart/src" -B "$work/apart/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+         >"$work/apart/log" 2>&1; then
+      fail "$layout: configure failed"; show "$work/apart/log"; continue
+    fi
+    if ! ninja -C "$work/apart/build" >"$work/apart/log" 2>&1; then
+      fail "$layout: the build failed"; show "$work/apart/log"; continue
+    fi
+    "$maskforge" "$work/apart/src/art/a.png" "$work/apart/by-hand.png" >/dev/null
+    cmp -s "$work/apart/build/art/a.mask.png" "$work/apart/by-hand.png" ||
+      fail "$layout: art/a.mask.png differs from running maskforge by hand"
+    cp "$work/apart/src/art/a.png" "$work/apart/by-hand.png" && "$edgefill" "$work/apart/by-hand.png" >/dev/null
+    cmp -s "$work/apart/build/art/a.filled.png" "$work/apart/by-hand.png" ||
+      fail "$layout: art/a.filled.png differs from running edgefill by hand"
+    ninja -C "$work/apart/build" >"$work/apart/log" 2>&1 && grep -q '^ninja: no work to do\.$' "$work/apart/log" ||
+      { fail "$layout: the second build did work"; show "$work/apart/log"; }
+  done <<'LAYOUTS'
+rules in art/, target at the top|add_custom_target(assets ALL DEPENDS ${CMAKE_BINARY_DIR}/art/a.mask.png ${CMAKE_BINARY_DIR}/art/a.filled.png)|maskforge_add_mask(a.mask.png a.png)\nedgefill_add_filled(a.filled.png a.png)
+rules at the top, target in art/|maskforge_add_mask(art/a.mask.png art/a.png)\nedgefill_add_filled(art/a.filled.png art/a.png)|add_custom_target(assets ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/a.mask.png ${CMAKE_CURRENT_BINARY_DIR}/a.filled.png)
+LAYOUTS
 fi
 
 # 8. Fetched where npm is not on PATH: configuring stops with one message
