@@ -58,28 +58,37 @@ const uint64_t kMaxInflateRatio = 1032;
 // may come out, are checked with the rest, and are dropped.
 const size_t kMaxSurplusBytes = size_t(64) << 10;
 
-// One chunk: the cursor stands at its length field, which is all there.
+// One whole chunk: its length, type, body and CRC are all in the file.
 struct Chunk {
+    size_t start, end;  // where its length field starts, and just past its CRC
     uint32_t length;
     const uint8_t* type;
-    const uint8_t* body;
+    const uint8_t* body;  // `length` bytes, then the CRC
     bool is(const char* name) const { return memcmp(type, name, 4) == 0; }
 };
 
-// Reads the chunk at the cursor and moves past it; false, cursor unmoved, when
-// fewer than its bytes are left.
-bool nextChunk(ByteCursor& in, Chunk& chunk)
+// The one walk over a PNG's chunks, which every step of the row follows: calls
+// visit(chunk) for each chunk after the signature, in order, up to and
+// including IEND (bytes after it are never looked at). True when it reached
+// IEND, or the end of the data just after a chunk; false as soon as visit
+// answers false, or where the data ends inside a chunk.
+template <typename Visit>
+bool walkChunks(const uint8_t* data, size_t size, Visit visit)
 {
-    if (in.left() < kChunkFrameBytes)
-        return false;
-    ByteCursor at = in;
-    chunk.length = at.u32be();
-    if (at.left() - 8 < chunk.length)
-        return false;
-    chunk.type = at.here();
-    chunk.body = chunk.type + 4;
-    at.skip(8 + uint64_t(chunk.length));
-    in = at;
+    ByteCursor in(data, size, sizeof kSignature);
+    while (!in.atEnd()) {
+        const size_t start = in.pos;
+        const uint32_t length = in.u32be();
+        const uint8_t* type = in.here();
+        if (!in.has(uint64_t(length) + 8))
+            return false;
+        in.skip(uint64_t(length) + 8);
+        const Chunk chunk = {start, in.pos, length, type, type + 4};
+        if (!visit(chunk))
+            return false;
+        if (chunk.is("IEND"))
+            return true;
+    }
     return true;
 }
 
@@ -88,21 +97,16 @@ bool isPng(const uint8_t* data, size_t size)
     return startsWith(data, size, reinterpret_cast<const char*>(kSignature), sizeof kSignature);
 }
 
-// An acTL chunk before the first IDAT makes an APNG, whatever frame count it declares.
+// An acTL chunk before the first IDAT makes an APNG, whatever frame count it
+// declares; the walk's chunks are whole and end at IEND.
 bool isApng(const uint8_t* data, size_t size)
 {
-    ByteCursor in(data, size, sizeof kSignature);
-    while (in.left() >= 8) {
-        const uint8_t* type = in.here() + 4;
-        if (memcmp(type, "acTL", 4) == 0)
-            return true;
-        if (memcmp(type, "IDAT", 4) == 0)
-            return false;
-        Chunk chunk;
-        if (!nextChunk(in, chunk))
-            return false;
-    }
-    return false;
+    bool apng = false;
+    walkChunks(data, size, [&](const Chunk& chunk) {
+        apng = chunk.is("acTL");
+        return !apng && !chunk.is("IDAT");
+    });
+    return apng;
 }
 
 void putBigEndian32(uint8_t* p, uint32_t v)
@@ -118,12 +122,10 @@ void putBigEndian32(uint8_t* p, uint32_t v)
 // accept it by the longer palette of the stream below.
 bool pngSound(const uint8_t* data, size_t size)
 {
-    ByteCursor in(data, size, sizeof kSignature);
     bool paletteImage = false;
     uint32_t paletteEntries = 0;
-    while (!in.atEnd()) {
-        Chunk chunk;
-        if (!nextChunk(in, chunk) || chunk.length > kMaxChunkLength)
+    return walkChunks(data, size, [&](const Chunk& chunk) {
+        if (chunk.length > kMaxChunkLength)
             return false;
         const uint32_t stored = bigEndian32At(chunk.body, chunk.length + 4, chunk.length);
         if (mz_crc32(MZ_CRC32_INIT, chunk.type, chunk.length + 4) != stored)
@@ -134,10 +136,8 @@ bool pngSound(const uint8_t* data, size_t size)
             paletteEntries = chunk.length / 3;
         else if (chunk.is("tRNS") && paletteImage && chunk.length > paletteEntries)
             return false;
-        else if (chunk.is("IEND"))
-            return true;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool declarePng(const uint8_t* data, size_t size, DeclaredImage& declared)
@@ -250,8 +250,9 @@ bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
     bool haveHeader = false, palette = false, iphone = false;
     std::vector<ByteRange> idat;
     uint64_t idatBytes = 0;
-    ByteCursor in(data, size, sizeof kSignature);
-    for (Chunk chunk; nextChunk(in, chunk) && !chunk.is("IEND");) {
+    const bool walked = walkChunks(data, size, [&](const Chunk& chunk) {
+        if (chunk.is("IEND"))
+            return true;
         if (chunk.is("CgBI")) {
             iphone = true;
         } else if (!haveHeader) {
@@ -271,8 +272,9 @@ bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
         } else if ((chunk.type[0] & 0x20) == 0) {
             return false;  // a critical chunk: a second IHDR, or one stb does not know
         }
-    }
-    if (!haveHeader)
+        return true;
+    });
+    if (!walked || !haveHeader)
         return false;
     const uint64_t raw = rawBytes(header);
     image.zlib = !iphone;
@@ -365,44 +367,38 @@ bool pngStream(const uint8_t* data, size_t size, DecoderInput& input)
     PngImageData image;
     if (!inflatePngImageData(data, size, image))
         return false;
-    ByteCursor in(data, size, sizeof kSignature);
     size_t pieceStart = 0;
     bool paletteImage = false, anyImageData = false;
-    // Ends the current piece before the chunk that starts at `chunkStart`; the next starts after it.
-    auto leaveOut = [&](size_t chunkStart) {
-        input.pieces.push_back({data + pieceStart, chunkStart - pieceStart});
-        pieceStart = in.pos;
+    // Ends the current piece before `chunk`; the next starts after it.
+    auto leaveOut = [&](const Chunk& chunk) {
+        input.pieces.push_back({data + pieceStart, chunk.start - pieceStart});
+        pieceStart = chunk.end;
     };
-    for (;;) {
-        const size_t chunkStart = in.pos;
-        Chunk chunk;
-        if (!nextChunk(in, chunk))
-            break;
+    const bool walked = walkChunks(data, size, [&](const Chunk& chunk) {
         if (chunk.is("IHDR") && chunk.length >= 10) {
             paletteImage = chunk.body[9] == kPaletteColourType;
         } else if (chunk.is("PLTE")) {
             // A palette stb refuses anyway (empty, too long, not whole entries) is left to it.
             if (paletteImage && chunk.length > 0 && chunk.length % 3 == 0 && chunk.length / 3 < kMaxPaletteEntries) {
-                leaveOut(chunkStart);
+                leaveOut(chunk);
                 input.replacements.push_back(paddedPaletteChunk(chunk.body, chunk.length));
                 const std::vector<uint8_t>& padded = input.replacements.back();
                 input.pieces.push_back({padded.data(), padded.size()});
             }
         } else if (chunk.is("IDAT")) {
             // Every IDAT chunk is left out; the first with data is replaced by the inflated data.
-            leaveOut(chunkStart);
+            leaveOut(chunk);
             if (chunk.length > 0 && !anyImageData) {
                 input.replacements.emplace_back();
                 appendStoredIdatChunk(image, input.replacements.back(), input.pieces);
                 input.readOnce = std::move(image.rows);
             }
             anyImageData |= chunk.length > 0;
-        } else if (chunk.is("IEND")) {
-            break;
         }
-    }
+        return true;
+    });
     input.pieces.push_back({data + pieceStart, size - pieceStart});
-    return true;
+    return walked;
 }
 
 }  // namespace
