@@ -13,7 +13,8 @@
 // the budget allows its memory, a walk decodes the Huffman codes of every
 // block of every scan exactly as stb reads them, without computing a sample,
 // and finds whether each block's bits are in the file. The checks and the walk
-// follow the file's markers with one segment walk (visitSegments).
+// follow the file's markers with one segment walk (visitSegments) and read its
+// Huffman tables with one reader (visitHuffmanTables).
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -41,20 +42,41 @@ bool isStandalone(uint8_t marker)
     return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
 }
 
-// The decoder reads each table's 17 header bytes whatever the segment's
-// length says, so the counts of a table that starts inside the segment may lie
-// beyond it (up to `readable`, the end of the file; past that it reads zeros).
-bool tablesFit(const uint8_t* segment, size_t length, size_t readable)
+// One Huffman table of a DHT segment.
+struct HuffmanTableSpec {
+    uint8_t tableClass = 0;  // 0 DC, 1 AC (stb refuses any other)
+    uint8_t id = 0;          // which of its class (stb refuses kMaxTables and up)
+    uint8_t counts[16] = {};  // the codes of each length, 1 to 16 bits
+    size_t codes = 0;         // their sum
+    const uint8_t* symbols = nullptr;  // `codes` of them, when `whole`
+    bool whole = false;  // the table, its symbols included, lies within the segment and the file
+};
+
+// The one reader of DHT segments: calls visit(table) for each table of the
+// segment (`length` bytes at `segment`, of which `readable` are in the file)
+// in turn, read as stb reads them. stb reads a table's class, id and counts
+// wherever the previous table's symbols end, whatever the segment's length
+// says, so the counts of the last table may lie past the segment (read up to
+// `readable`; past that, zeros). Stops once the tables reach the segment's
+// end; false as soon as visit answers false.
+template <typename Visit>
+bool visitHuffmanTables(const uint8_t* segment, size_t length, size_t readable, Visit visit)
 {
-    size_t pos = 0;
-    while (pos < length) {
-        ByteCursor counts(segment, readable, pos + 1);
-        size_t codes = 0;
-        for (int i = 0; i < 16; ++i)
-            codes += counts.u8();
-        if (codes > kMaxCodesPerTable)
+    for (size_t pos = 0; pos < length;) {
+        ByteCursor in(segment, readable, pos);
+        HuffmanTableSpec table;
+        const uint8_t classAndId = in.u8();
+        table.tableClass = classAndId >> 4;
+        table.id = classAndId & 15;
+        for (uint8_t& count : table.counts) {
+            count = in.u8();
+            table.codes += count;
+        }
+        table.whole = length <= readable && pos + 17 + table.codes <= length;
+        table.symbols = table.whole ? in.here() : nullptr;
+        if (!visit(table))
             return false;
-        pos += 17 + codes;
+        pos += 17 + table.codes;
     }
     return true;
 }
@@ -138,8 +160,16 @@ bool jpegSound(const uint8_t* data, size_t size)
         return true;  // no such component: the decoder refuses the scan
     };
     bool sound = visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable, ByteCursor&) {
-        if (marker == kMarkerDht && !tablesFit(segment, length, readable))
-            return false;
+        if (marker == kMarkerDht) {
+            // Even in a segment cut off, where the decoder still reads a table's counts.
+            return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableSpec& table) {
+                if (table.codes > kMaxCodesPerTable)
+                    return false;
+                if (table.whole && table.tableClass <= 1 && table.id < kMaxTables)
+                    (table.tableClass == 0 ? dcDefined : acDefined)[table.id] = true;
+                return true;
+            });
+        }
         if (length > readable)
             return true;  // cut off: the decoder fails when it reads on
         if (marker == kMarkerDqt) {
@@ -150,20 +180,6 @@ bool jpegSound(const uint8_t* data, size_t size)
                 if ((kindAndId & 15) < kMaxTables)
                     quantDefined[kindAndId & 15] = true;
                 tables.skip(kindAndId >> 4 ? 129 : 65);
-            }
-        } else if (marker == kMarkerDht) {
-            for (ByteCursor tables(segment, length); tables.has(17);) {
-                ByteCursor table = tables;
-                const uint8_t classAndId = table.u8();
-                size_t tableBytes = 17;
-                for (int i = 0; i < 16; ++i)
-                    tableBytes += table.u8();
-                if (!tables.has(tableBytes))
-                    break;
-                const uint8_t tableClass = classAndId >> 4, id = classAndId & 15;
-                if (id < kMaxTables && tableClass <= 1)
-                    (tableClass == 0 ? dcDefined : acDefined)[id] = true;
-                tables.skip(tableBytes);
             }
         } else if (isFrameStart(marker) && !frameSeen) {
             frameSeen = true;
@@ -634,23 +650,14 @@ struct Walk {
     uint32_t restartInterval = 0;
 };
 
-bool defineTables(Walk& walk, const uint8_t* segment, size_t length)
+bool defineTables(Walk& walk, const uint8_t* segment, size_t length, size_t readable)
 {
-    for (size_t pos = 0; pos < length;) {
-        if (length - pos < 17)
+    return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableSpec& spec) {
+        if (!spec.whole || spec.tableClass > 1 || spec.id >= kMaxTables || spec.codes > kMaxCodesPerTable)
             return false;
-        const uint8_t tableClass = segment[pos] >> 4, id = segment[pos] & 15;
-        size_t count = 0;
-        for (size_t i = 1; i <= 16; ++i)
-            count += segment[pos + i];
-        if (tableClass > 1 || id >= kMaxTables || count > 256 || count > length - pos - 17)
-            return false;
-        HuffmanTable& table = tableClass == 0 ? walk.dc[id] : walk.ac[id];
-        if (!buildTable(table, tableClass == 1, segment + pos + 1, segment + pos + 17, count))
-            return false;
-        pos += 17 + count;
-    }
-    return true;
+        HuffmanTable& table = spec.tableClass == 0 ? walk.dc[spec.id] : walk.ac[spec.id];
+        return buildTable(table, spec.tableClass == 1, spec.counts, spec.symbols, spec.codes);
+    });
 }
 
 bool readFrame(Walk& walk, uint8_t marker, const uint8_t* segment, size_t length)
@@ -773,7 +780,7 @@ bool jpegScansComplete(const uint8_t* data, size_t size)
             return true;
         }
         if (marker == kMarkerDht)
-            return defineTables(walk, segment, length);
+            return defineTables(walk, segment, length, readable);
         if (marker == kMarkerDri) {
             walk.restartInterval = ByteCursor(segment, length).u16be();
             return length == 2;
