@@ -16,6 +16,7 @@
 // follow the file's markers with one segment walk (visitSegments) and read its
 // Huffman tables with one reader (visitHuffmanTables).
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -85,10 +86,11 @@ bool visitHuffmanTables(const uint8_t* segment, size_t length, size_t readable, 
 // marker it may follow fill bytes (0xFF), which the decoder skips.
 size_t afterStartOfImage(const uint8_t* data, size_t size)
 {
-    size_t pos = 0;
-    while (pos < size && data[pos] == 0xFF)
-        ++pos;
-    return pos > 0 && pos < size && data[pos] == 0xD8 ? pos + 1 : 0;
+    ByteCursor in(data, size);
+    uint8_t byte = in.u8();
+    while (byte == 0xFF)
+        byte = in.u8();
+    return byte == 0xD8 && !in.overrun && in.pos > 1 ? in.pos : 0;  // pos > 1: after at least one 0xFF
 }
 
 bool isJpeg(const uint8_t* data, size_t size)
@@ -108,24 +110,29 @@ bool visitSegments(const uint8_t* data, size_t size, Visit visit)
 {
     ByteCursor in(data, size, afterStartOfImage(data, size));
     while (in.left() >= 2) {
-        const uint8_t* at = in.here();
-        if (at[0] != 0xFF || at[1] == 0xFF) {
-            in.skip(1);  // entropy-coded data, or fill bytes before a marker
+        // Entropy-coded data, up to the next 0xFF with a byte after it.
+        const void* next = memchr(in.here(), 0xFF, in.left() - 1);
+        if (!next)
+            return true;
+        in.skip(size_t(static_cast<const uint8_t*>(next) - in.here()));
+        ByteCursor at = in;
+        at.skip(1);
+        const uint8_t marker = at.u8();
+        if (marker == 0xFF) {
+            in.skip(1);  // a fill byte before a marker
             continue;
         }
-        const uint8_t marker = at[1];
         if (marker == kMarkerEoi)
             return true;
-        if (isStandalone(marker) || in.left() < 4) {
-            in.skip(2);
+        if (isStandalone(marker) || !at.has(2)) {
+            in = at;
             continue;
         }
-        const size_t length = size_t(at[2]) << 8 | at[3];  // counts its own two bytes
-        const size_t readable = in.left() - 4;
+        const size_t length = at.u16be();  // counts its own two bytes
         if (length < 2)
             return false;
         in.skip(2 + length);
-        if (!visit(marker, at + 4, length - 2, readable, in))
+        if (!visit(marker, at.here(), length - 2, at.left(), in))
             return false;
     }
     return true;
@@ -174,30 +181,40 @@ bool jpegSound(const uint8_t* data, size_t size)
             return true;  // cut off: the decoder fails when it reads on
         if (marker == kMarkerDqt) {
             for (ByteCursor tables(segment, length); !tables.atEnd();) {
-                const uint8_t kindAndId = *tables.here();
-                if (!tables.has(kindAndId >> 4 ? 129 : 65))  // 16- or 8-bit entries
+                const uint8_t precisionAndId = tables.u8();
+                const size_t entryBytes = precisionAndId >> 4 ? 128 : 64;  // 16- or 8-bit entries
+                if (!tables.has(entryBytes))
                     break;
-                if ((kindAndId & 15) < kMaxTables)
-                    quantDefined[kindAndId & 15] = true;
-                tables.skip(kindAndId >> 4 ? 129 : 65);
+                if ((precisionAndId & 15) < kMaxTables)
+                    quantDefined[precisionAndId & 15] = true;
+                tables.skip(entryBytes);
             }
         } else if (isFrameStart(marker) && !frameSeen) {
             frameSeen = true;
             progressive = marker == kMarkerProgressiveSof;
-            for (size_t i = 0; length >= 6 && i < segment[5] && 6 + 3 * i + 2 < length; ++i) {
-                componentIds.push_back(segment[6 + 3 * i]);
-                quantOf.push_back(segment[8 + 3 * i]);
+            ByteCursor fields(segment, length);
+            fields.skip(5);  // precision, height, width
+            const uint8_t count = fields.u8();
+            for (size_t i = 0; i < count && fields.has(3); ++i) {
+                componentIds.push_back(fields.u8());
+                fields.skip(1);  // its sampling
+                quantOf.push_back(fields.u8());
             }
             uncovered = componentIds;
-        } else if (marker == kMarkerSos && length >= 1) {
-            const size_t count = segment[0];
-            if (length < 1 + 2 * count + 3)
+        } else if (marker == kMarkerSos) {
+            ByteCursor fields(segment, length);
+            const size_t count = fields.u8();
+            ByteCursor components = fields;
+            fields.skip(2 * count);
+            const uint8_t spectralStart = fields.u8();
+            fields.skip(1);  // the spectral end
+            const uint8_t approximationHigh = fields.u8() >> 4;
+            if (fields.overrun)
                 return true;  // the decoder refuses a scan header this short
-            const uint8_t spectralStart = segment[1 + 2 * count], approximationHigh = segment[3 + 2 * count] >> 4;
             const bool firstDcScan = spectralStart == 0 && approximationHigh == 0;
             const bool usesDc = progressive ? firstDcScan : true, usesAc = progressive ? spectralStart > 0 : true;
             for (size_t i = 0; i < count; ++i) {
-                const uint8_t id = segment[1 + 2 * i], dc = segment[2 + 2 * i] >> 4, ac = segment[2 + 2 * i] & 15;
+                const uint8_t id = components.u8(), tables = components.u8(), dc = tables >> 4, ac = tables & 15;
                 if (dc >= kMaxTables || ac >= kMaxTables)
                     return true;  // the decoder refuses the scan
                 if ((usesDc && !dcDefined[dc]) || (usesAc && !acDefined[ac]) || (!progressive && !quantDefinedFor(id)))
@@ -712,11 +729,12 @@ bool readFrame(Walk& walk, uint8_t marker, const uint8_t* segment, size_t length
 bool readScanHeader(Walk& walk, const uint8_t* segment, size_t length, Scan& scan)
 {
     Frame& frame = walk.frame;
-    scan.count = length >= 1 ? segment[0] : 0;
+    ByteCursor in(segment, length);
+    scan.count = in.u8();
     if (scan.count < 1 || scan.count > frame.count || length != 4 + 2 * size_t(scan.count))
         return false;
     for (int i = 0; i < scan.count; ++i) {
-        const uint8_t id = segment[1 + 2 * i], tables = segment[2 + 2 * i];
+        const uint8_t id = in.u8(), tables = in.u8();
         int which = 0;
         while (which < frame.count && frame.components[which].id != id)
             ++which;
@@ -726,10 +744,11 @@ bool readScanHeader(Walk& walk, const uint8_t* segment, size_t length, Scan& sca
         scan.dc[i] = &walk.dc[tables >> 4];
         scan.ac[i] = &walk.ac[tables & 15];
     }
-    scan.spectralStart = segment[1 + 2 * scan.count];
-    scan.spectralEnd = segment[2 + 2 * scan.count];
-    scan.approximationHigh = segment[3 + 2 * scan.count] >> 4;
-    scan.approximationLow = segment[3 + 2 * scan.count] & 15;
+    scan.spectralStart = in.u8();
+    scan.spectralEnd = in.u8();
+    const uint8_t approximation = in.u8();
+    scan.approximationHigh = approximation >> 4;
+    scan.approximationLow = approximation & 15;
     if (!frame.progressive) {
         if (scan.spectralStart != 0 || scan.approximationHigh != 0 || scan.approximationLow != 0)
             return false;
