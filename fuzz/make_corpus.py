@@ -217,6 +217,18 @@ def png_of_stream(width, height, stream):
     return SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", stream) + chunk(b"IEND", b"")
 
 
+def png_cgbi(width, height, pixels):
+    # Apple's variant: a CgBI chunk before IHDR, raw deflate data (no zlib
+    # header or Adler-32), pixels premultiplied and stored B, G, R, A.
+    def stored(r, g, b, a):
+        return bytes([b * a // 255, g * a // 255, r * a // 255, a])
+    raw = b"".join(b"\0" + b"".join(stored(*p) for p in pixels[y * width:(y + 1) * width]) for y in range(height))
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (SIGNATURE + chunk(b"CgBI", b"\x50\x00\x20\x06") + chunk(b"IHDR", header) +
+            chunk(b"IDAT", deflate.compress(raw) + deflate.flush()) + chunk(b"IEND", b""))
+
+
 def gif_animated(width, height, frames):
     # Frames of 2-colour LZW data (see gif()), each after a graphic control extension.
     single = gif(width, height)
@@ -394,6 +406,12 @@ def load_corpus():
         "regression-png-without-adler32.png": png_of_stream(4, 3, rgba_stream[:-4]),
         # LZW data that ends (with its end code) after 100 of 256 pixels: stb invented the rest.
         "regression-gif-lzw-ends-early.gif": gif(16, 16, 100),
+    })
+    files.update({
+        # Apple's CgBI PNG: stb took it with red and blue swapped and the premultiplied colours as straight.
+        # (3 x 3: the data of smaller sides ended too close to a code for stb's inflater, which refused it.)
+        "regression-png-cgbi.png": png_cgbi(3, 3, [(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 255), (9, 9, 9, 0)] * 2 +
+                                            [(255, 0, 0, 255)]),
     })
     rng.setstate(earlier)
     for name, data in files.items():

@@ -1,117 +1,31 @@
-// JPEG, baseline and progressive: stb_image decodes it, once its Huffman
-// tables and scans have been checked.
+// JPEG, baseline and progressive: stb_image decodes it, once its segments
+// and scans have been checked.
 //
 // stb's JPEG reader sums the 16 code-length counts of a DHT table (up to
 // 16 x 255) and stores that many symbols into arrays of 256 entries without a
 // bound: a crafted file writes past them. A table can hold at most 256 codes,
 // so a file that declares more is corrupt.
 //
-// stb also answers a scan whose data ends early (a file cut and closed with an
-// end marker) with zero bits, and stops a scan whose restart interval is not
-// followed by a restart marker where it looks for one: the blocks it never
-// read come out as invented coefficients or as memory nobody wrote. So, once
-// the budget allows its memory, a walk decodes the Huffman codes of every
-// block of every scan exactly as stb reads them, without computing a sample,
-// and finds whether each block's bits are in the file. The checks and the walk
-// follow the file's markers with one segment walk (visitSegments).
-#include <cstdlib>
-#include <memory>
-#include <new>
+// Once the budget allows its memory, the entropy walk (jpeg_entropy.h) reads
+// the Huffman codes of every block of every scan as stb reads them, and finds
+// whether each block's bits are in the file. The checks and the walk follow
+// the file's markers with one segment walk and read its Huffman tables with
+// one reader (jpeg_segments.h).
 #include <vector>
 
 #include "byte_cursor.h"
 #include "image_format.h"
+#include "jpeg_entropy.h"
+#include "jpeg_segments.h"
 
 namespace {
 
-const uint8_t kMarkerDht = 0xC4;
-const uint8_t kMarkerEoi = 0xD9;
-const uint8_t kMarkerSos = 0xDA;
-const uint8_t kMarkerProgressiveSof = 0xC2;
-const uint8_t kMarkerDqt = 0xDB;
-const uint8_t kMarkerDri = 0xDD;
-const uint8_t kMaxTables = 4;  // of each kind
-const size_t kMaxCodesPerTable = 256;
 // Peak bytes per pixel of a decode: progressive coefficients, planes, result.
 const uint64_t kBytesPerPixel = 14;
-
-// A marker without a length: stuffed zero, TEM, RST0-7, SOI, EOI.
-bool isStandalone(uint8_t marker)
-{
-    return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
-}
-
-// The decoder reads each table's 17 header bytes whatever the segment's
-// length says, so the counts of a table that starts inside the segment may lie
-// beyond it (up to `readable`, the end of the file; past that it reads zeros).
-bool tablesFit(const uint8_t* segment, size_t length, size_t readable)
-{
-    size_t pos = 0;
-    while (pos < length) {
-        ByteCursor counts(segment, readable, pos + 1);
-        size_t codes = 0;
-        for (int i = 0; i < 16; ++i)
-            codes += counts.u8();
-        if (codes > kMaxCodesPerTable)
-            return false;
-        pos += 17 + codes;
-    }
-    return true;
-}
-
-// Just past the start-of-image marker, or 0 when there is none. Like any
-// marker it may follow fill bytes (0xFF), which the decoder skips.
-size_t afterStartOfImage(const uint8_t* data, size_t size)
-{
-    size_t pos = 0;
-    while (pos < size && data[pos] == 0xFF)
-        ++pos;
-    return pos > 0 && pos < size && data[pos] == 0xD8 ? pos + 1 : 0;
-}
 
 bool isJpeg(const uint8_t* data, size_t size)
 {
     return afterStartOfImage(data, size) != 0;
-}
-
-// Calls visit(marker, segment, length, readable, rest) for every segment with
-// a length, in order, up to EOI or the end of the data: `segment` is what
-// follows the length field, `length` the bytes it declares, `readable` the
-// bytes left in the file from there, `rest` the cursor just past the segment,
-// which a visitor that has read a scan's entropy-coded data may move past it.
-// The walk goes on from there byte by byte to the next marker. False as soon
-// as visit answers false or a length is below 2.
-template <typename Visit>
-bool visitSegments(const uint8_t* data, size_t size, Visit visit)
-{
-    ByteCursor in(data, size, afterStartOfImage(data, size));
-    while (in.left() >= 2) {
-        const uint8_t* at = in.here();
-        if (at[0] != 0xFF || at[1] == 0xFF) {
-            in.skip(1);  // entropy-coded data, or fill bytes before a marker
-            continue;
-        }
-        const uint8_t marker = at[1];
-        if (marker == kMarkerEoi)
-            return true;
-        if (isStandalone(marker) || in.left() < 4) {
-            in.skip(2);
-            continue;
-        }
-        const size_t length = size_t(at[2]) << 8 | at[3];  // counts its own two bytes
-        const size_t readable = in.left() - 4;
-        if (length < 2)
-            return false;
-        in.skip(2 + length);
-        if (!visit(marker, at + 4, length - 2, readable, in))
-            return false;
-    }
-    return true;
-}
-
-bool isFrameStart(uint8_t marker)
-{
-    return marker == 0xC0 || marker == 0xC1 || marker == kMarkerProgressiveSof;  // those stb decodes
 }
 
 // False when any DHT segment, before or between scans, declares a table of
@@ -138,50 +52,54 @@ bool jpegSound(const uint8_t* data, size_t size)
         return true;  // no such component: the decoder refuses the scan
     };
     bool sound = visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable, ByteCursor&) {
-        if (marker == kMarkerDht && !tablesFit(segment, length, readable))
-            return false;
+        if (marker == kMarkerDht) {
+            // Even in a segment cut off, where the decoder still reads a table's counts.
+            return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableSpec& table) {
+                if (table.codes > kMaxCodesPerTable)
+                    return false;
+                if (table.whole && table.tableClass <= 1 && table.id < kMaxTables)
+                    (table.tableClass == 0 ? dcDefined : acDefined)[table.id] = true;
+                return true;
+            });
+        }
         if (length > readable)
             return true;  // cut off: the decoder fails when it reads on
         if (marker == kMarkerDqt) {
             for (ByteCursor tables(segment, length); !tables.atEnd();) {
-                const uint8_t kindAndId = *tables.here();
-                if (!tables.has(kindAndId >> 4 ? 129 : 65))  // 16- or 8-bit entries
+                const uint8_t precisionAndId = tables.u8();
+                const size_t entryBytes = precisionAndId >> 4 ? 128 : 64;  // 16- or 8-bit entries
+                if (!tables.has(entryBytes))
                     break;
-                if ((kindAndId & 15) < kMaxTables)
-                    quantDefined[kindAndId & 15] = true;
-                tables.skip(kindAndId >> 4 ? 129 : 65);
-            }
-        } else if (marker == kMarkerDht) {
-            for (ByteCursor tables(segment, length); tables.has(17);) {
-                ByteCursor table = tables;
-                const uint8_t classAndId = table.u8();
-                size_t tableBytes = 17;
-                for (int i = 0; i < 16; ++i)
-                    tableBytes += table.u8();
-                if (!tables.has(tableBytes))
-                    break;
-                const uint8_t tableClass = classAndId >> 4, id = classAndId & 15;
-                if (id < kMaxTables && tableClass <= 1)
-                    (tableClass == 0 ? dcDefined : acDefined)[id] = true;
-                tables.skip(tableBytes);
+                if ((precisionAndId & 15) < kMaxTables)
+                    quantDefined[precisionAndId & 15] = true;
+                tables.skip(entryBytes);
             }
         } else if (isFrameStart(marker) && !frameSeen) {
             frameSeen = true;
             progressive = marker == kMarkerProgressiveSof;
-            for (size_t i = 0; length >= 6 && i < segment[5] && 6 + 3 * i + 2 < length; ++i) {
-                componentIds.push_back(segment[6 + 3 * i]);
-                quantOf.push_back(segment[8 + 3 * i]);
+            ByteCursor fields(segment, length);
+            fields.skip(5);  // precision, height, width
+            const uint8_t count = fields.u8();
+            for (size_t i = 0; i < count && fields.has(3); ++i) {
+                componentIds.push_back(fields.u8());
+                fields.skip(1);  // its sampling
+                quantOf.push_back(fields.u8());
             }
             uncovered = componentIds;
-        } else if (marker == kMarkerSos && length >= 1) {
-            const size_t count = segment[0];
-            if (length < 1 + 2 * count + 3)
+        } else if (marker == kMarkerSos) {
+            ByteCursor fields(segment, length);
+            const size_t count = fields.u8();
+            ByteCursor components = fields;
+            fields.skip(2 * count);
+            const uint8_t spectralStart = fields.u8();
+            fields.skip(1);  // the spectral end
+            const uint8_t approximationHigh = fields.u8() >> 4;
+            if (fields.overrun)
                 return true;  // the decoder refuses a scan header this short
-            const uint8_t spectralStart = segment[1 + 2 * count], approximationHigh = segment[3 + 2 * count] >> 4;
             const bool firstDcScan = spectralStart == 0 && approximationHigh == 0;
             const bool usesDc = progressive ? firstDcScan : true, usesAc = progressive ? spectralStart > 0 : true;
             for (size_t i = 0; i < count; ++i) {
-                const uint8_t id = segment[1 + 2 * i], dc = segment[2 + 2 * i] >> 4, ac = segment[2 + 2 * i] & 15;
+                const uint8_t id = components.u8(), tables = components.u8(), dc = tables >> 4, ac = tables & 15;
                 if (dc >= kMaxTables || ac >= kMaxTables)
                     return true;  // the decoder refuses the scan
                 if ((usesDc && !dcDefined[dc]) || (usesAc && !acDefined[ac]) || (!progressive && !quantDefinedFor(id)))
@@ -204,597 +122,6 @@ bool jpegSound(const uint8_t* data, size_t size)
         if (progressive && !quantDefinedFor(id))
             return false;
     return uncovered.empty();
-}
-
-// The entropy walk: the Huffman codes of every block, read as stb reads them.
-
-const int kMaxComponents = 4;
-const int kFastBits = 11;  // codes (with their magnitude bits) up to this long take one lookup
-
-bool isRestart(uint8_t marker)
-{
-    return marker >= 0xD0 && marker <= 0xD7;
-}
-
-// A Huffman table built as stb builds it, from the 16 code-length counts.
-struct HuffmanTable {
-    bool defined = false;
-    // Indexed by the next kFastBits bits: code length << 8 | symbol, or 0 for a longer or no code.
-    uint16_t symbolOf[1 << kFastBits];
-    // Indexed the same way: the bits a whole DC difference or AC coefficient
-    // (code and magnitude) takes, with the coefficients it advances over << 8
-    // (AC tables); 0 when they do not fit in kFastBits or the symbol is no such value.
-    uint16_t valueBitsOf[1 << kFastBits];
-    uint32_t maxCode[17];  // one past the last code of each length, shifted to 16 bits
-    int delta[17];         // symbol index minus code, for each length
-    uint8_t symbols[256];
-};
-
-// False where stb's table builder refuses the counts: more codes of a length than fit.
-bool buildTable(HuffmanTable& table, bool acTable, const uint8_t* counts, const uint8_t* symbols, size_t count)
-{
-    for (uint16_t& entry : table.symbolOf)
-        entry = 0;
-    for (uint16_t& entry : table.valueBitsOf)
-        entry = 0;
-    for (size_t i = 0; i < count; ++i)
-        table.symbols[i] = symbols[i];
-    uint32_t code = 0;
-    int index = 0;
-    for (int length = 1; length <= 16; ++length) {
-        const int codes = counts[length - 1];
-        table.delta[length] = index - int(code);
-        if (codes > 0 && code + uint32_t(codes) - 1 >= (1u << length))
-            return false;
-        for (int i = 0; i < codes; ++i, ++index, ++code) {
-            if (length > kFastBits)
-                continue;
-            const uint8_t symbol = table.symbols[index];
-            const int magnitudeBits = symbol & 15;
-            const int valueBits = length + magnitudeBits;
-            uint16_t valueEntry = 0;
-            if (acTable && magnitudeBits > 0 && valueBits <= kFastBits)
-                valueEntry = uint16_t(((symbol >> 4) + 1) << 8 | valueBits);
-            else if (!acTable && symbol <= 15 && valueBits <= kFastBits)
-                valueEntry = uint16_t(valueBits);
-            const uint32_t first = code << (kFastBits - length), span = 1u << (kFastBits - length);
-            for (uint32_t j = 0; j < span; ++j) {
-                table.symbolOf[first + j] = uint16_t(length << 8 | symbol);
-                table.valueBitsOf[first + j] = valueEntry;
-            }
-        }
-        table.maxCode[length] = code << (16 - length);
-        code <<= 1;
-    }
-    table.defined = true;
-    return true;
-}
-
-// The entropy-coded data of one restart interval, read as stb reads it: 0xFF
-// followed by fill bytes (0xFF) and 0 is a data byte 0xFF; followed by any
-// other byte it is a marker, which ends the data, as does the end of the file.
-struct EntropyReader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;           // the next byte to read; at the marker once `ended`
-    uint64_t buffer = 0;  // the bits read and not yet used, from the top
-    int bits = 0;         // how many
-    bool ended = false;
-};
-
-void refill(EntropyReader& r)
-{
-    // Most of the time the next 8 bytes hold no 0xFF: as many as fit are taken at once.
-    if (r.bits <= 56 && r.size - r.pos >= 8) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i)
-            word = word << 8 | r.data[r.pos + size_t(i)];
-        const uint64_t inverted = ~word;
-        if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
-            const int bytes = (64 - r.bits) / 8;
-            r.buffer |= (word & ~uint64_t(0) << (64 - 8 * bytes)) >> r.bits;
-            r.bits += 8 * bytes;
-            r.pos += size_t(bytes);
-            return;
-        }
-    }
-    while (r.bits <= 56 && !r.ended) {
-        if (r.pos >= r.size) {
-            r.ended = true;
-            break;
-        }
-        const uint8_t byte = r.data[r.pos];
-        if (byte != 0xFF) {
-            ++r.pos;
-        } else {
-            size_t next = r.pos + 1;
-            while (next < r.size && r.data[next] == 0xFF)
-                ++next;
-            if (next >= r.size || r.data[next] != 0) {
-                r.ended = true;
-                break;
-            }
-            r.pos = next + 1;
-        }
-        r.buffer |= uint64_t(byte) << (56 - r.bits);
-        r.bits += 8;
-    }
-}
-
-// The next kFastBits bits, zeros past the end of the data.
-uint32_t peekFast(EntropyReader& r)
-{
-    if (r.bits < 16)
-        refill(r);
-    return uint32_t(r.buffer >> (64 - kFastBits));
-}
-
-// False when fewer than `n` bits (at most 56, what a refill guarantees) are left.
-bool skip(EntropyReader& r, int n)
-{
-    if (r.bits < n) {
-        refill(r);
-        if (r.bits < n)
-            return false;
-    }
-    r.buffer <<= n;
-    r.bits -= n;
-    return true;
-}
-
-// False when fewer than `n` bits (at most 32) are left.
-bool readBits(EntropyReader& r, int n, uint32_t& value)
-{
-    if (r.bits < n) {
-        refill(r);
-        if (r.bits < n)
-            return false;
-    }
-    value = n ? uint32_t(r.buffer >> (64 - n)) : 0;
-    r.buffer <<= n;
-    r.bits -= n;
-    return true;
-}
-
-// The next symbol, or -1 when the bits are no code of the table or run past the end.
-int decodeSymbol(EntropyReader& r, const HuffmanTable& table)
-{
-    const uint32_t fast = table.symbolOf[peekFast(r)];
-    int length = int(fast >> 8), symbol = int(fast & 255);
-    if (fast == 0) {
-        const uint32_t peek = uint32_t(r.buffer >> 48);
-        for (length = kFastBits + 1; length <= 16 && peek >= table.maxCode[length]; ++length) {
-        }
-        if (length > 16)
-            return -1;
-        symbol = table.symbols[int(peek >> (16 - length)) + table.delta[length]];
-    }
-    return skip(r, length) ? symbol : -1;
-}
-
-struct Component {
-    uint8_t id = 0, h = 1, v = 1, dcTable = 0, acTable = 0;
-    uint32_t blocksWide = 0, blocksHigh = 0;  // of its samples, as a scan of this component alone codes them
-    uint32_t gridWide = 0, gridHigh = 0;      // of whole MCUs, as a scan of several codes them
-    // Progressive frames: per block, bit k set when zigzag coefficient k is
-    // non-zero, as stb holds it; a refinement scan reads a bit for each of them.
-    std::unique_ptr<uint64_t, FreeDeleter> nonzero;
-};
-
-struct Frame {
-    bool progressive = false;
-    int count = 0;
-    Component components[kMaxComponents];
-    uint32_t mcusWide = 0, mcusHigh = 0;
-};
-
-struct Scan {
-    int count = 0;
-    Component* components[kMaxComponents] = {};
-    int spectralStart = 0, spectralEnd = 63, approximationHigh = 0, approximationLow = 0;
-    uint64_t band = 0;  // the bits of coefficients spectralStart to spectralEnd
-    const HuffmanTable* dc[kMaxComponents] = {};
-    const HuffmanTable* ac[kMaxComponents] = {};
-    uint32_t eobRun = 0;  // progressive AC: blocks still to skip
-};
-
-bool sequentialBlock(EntropyReader& r, const HuffmanTable& dc, const HuffmanTable& ac)
-{
-    uint32_t bits = dc.valueBitsOf[peekFast(r)];
-    if (bits != 0) {
-        if (!skip(r, int(bits)))
-            return false;
-    } else {
-        const int magnitudeBits = decodeSymbol(r, dc);
-        if (magnitudeBits < 0 || magnitudeBits > 15 || !skip(r, magnitudeBits))
-            return false;
-    }
-    for (int k = 1; k < 64;) {
-        const uint32_t fast = ac.valueBitsOf[peekFast(r)];
-        if (fast != 0) {
-            if (!skip(r, int(fast & 255)))
-                return false;
-            k += int(fast >> 8);
-            continue;
-        }
-        const int rs = decodeSymbol(r, ac);
-        if (rs < 0)
-            return false;
-        if ((rs & 15) == 0) {
-            if (rs != 0xF0)
-                break;  // end of block (stb takes any run with size 0 but 15 as one)
-            k += 16;
-        } else {
-            k += (rs >> 4) + 1;
-            if (!skip(r, rs & 15))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool progressiveDcBlock(EntropyReader& r, const Scan& scan, const HuffmanTable& dc, uint64_t& nonzero)
-{
-    if (scan.approximationHigh != 0)
-        return skip(r, 1);
-    const int magnitudeBits = decodeSymbol(r, dc);
-    if (magnitudeBits < 0 || magnitudeBits > 15 || !skip(r, magnitudeBits))
-        return false;
-    if (nonzero)
-        nonzero = 0;  // stb clears the whole block here; pages never written stay untouched
-    return true;
-}
-
-bool progressiveAcFirstBlock(EntropyReader& r, Scan& scan, const HuffmanTable& ac, uint64_t& nonzero)
-{
-    if (scan.eobRun > 0) {
-        --scan.eobRun;
-        return true;
-    }
-    for (int k = scan.spectralStart; k <= scan.spectralEnd;) {
-        const int rs = decodeSymbol(r, ac);
-        if (rs < 0)
-            return false;
-        const int run = rs >> 4, magnitudeBits = rs & 15;
-        if (magnitudeBits == 0) {
-            if (run < 15) {
-                uint32_t extra = 0;
-                if (!readBits(r, run, extra))
-                    return false;
-                scan.eobRun = (1u << run) + extra - 1;
-                break;
-            }
-            k += 16;
-            continue;
-        }
-        k += run;
-        const int position = k < 63 ? k : 63;  // stb lets a run past the end land on the last coefficient
-        ++k;
-        uint32_t magnitude = 0;
-        if (!readBits(r, magnitudeBits, magnitude))
-            return false;
-        const uint32_t value = magnitude >> (magnitudeBits - 1) ? magnitude : magnitude - ((1u << magnitudeBits) - 1);
-        // stb stores value * 2^Al in 16 bits, which a corrupt magnitude can wrap to 0.
-        if (((value << scan.approximationLow) & 0xFFFF) != 0)
-            nonzero |= uint64_t(1) << position;
-        else
-            nonzero &= ~(uint64_t(1) << position);
-    }
-    return true;
-}
-
-int bitCount(uint64_t bits)
-{
-    bits -= (bits >> 1) & 0x5555555555555555u;
-    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return int((bits * 0x0101010101010101u) >> 56);
-}
-
-// The bits of coefficients `first` to `last` (at most 63).
-uint64_t coefficients(int first, int last)
-{
-    const uint64_t upToLast = last == 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1;
-    return upToLast & ~((uint64_t(1) << first) - 1);
-}
-
-// Up to 88 bits: a code, its sign bit and a block's correction bits.
-bool skipMany(EntropyReader& r, int n)
-{
-    return n <= 56 ? skip(r, n) : skip(r, n - 32) && skip(r, 32);
-}
-
-bool progressiveAcRefineBlock(EntropyReader& r, Scan& scan, const HuffmanTable& ac, uint64_t& nonzero)
-{
-    if (scan.eobRun > 0) {
-        --scan.eobRun;
-        return skipMany(r, bitCount(nonzero & scan.band));  // a correction bit for each non-zero coefficient
-    }
-    // The band's coefficients not yet passed. Each symbol's bits (its code,
-    // a new coefficient's sign, then the correction bits of the non-zero
-    // coefficients it passes) are skipped in one step once the symbol is known.
-    for (uint64_t ahead = scan.band; ahead != 0;) {
-        const uint32_t fast = ac.symbolOf[peekFast(r)];
-        int codeBits = int(fast >> 8), rs = int(fast & 255);
-        if (fast == 0) {
-            rs = decodeSymbol(r, ac);  // a code longer than the fast table's
-            if (rs < 0)
-                return false;
-            codeBits = 0;
-        }
-        int run = rs >> 4;
-        const int magnitudeBits = rs & 15;
-        if (magnitudeBits == 0) {
-            if (run < 15) {
-                // End of band: the run of blocks it ends follows the code.
-                uint32_t extra = 0;
-                if (!skip(r, codeBits) || !readBits(r, run, extra))
-                    return false;
-                codeBits = 0;
-                scan.eobRun = (1u << run) - 1 + extra;
-                run = 64;  // the rest of the band: correction bits only
-            }
-        } else if (magnitudeBits != 1) {
-            return false;  // a new coefficient is +-1
-        }
-        // stb passes `run` zero coefficients, then places the new one (if any) on
-        // the next zero; each non-zero one passed takes a correction bit. Past
-        // the band's end nothing is placed.
-        uint64_t zeros = run < 64 ? ~nonzero & ahead : 0;
-        for (int i = 0; i < run && zeros != 0; ++i)
-            zeros &= zeros - 1;
-        uint64_t passed = ahead;
-        if (zeros != 0) {
-            const uint64_t target = zeros & (~zeros + 1);
-            passed &= target - 1;
-            if (magnitudeBits != 0)
-                nonzero |= target;
-            ahead &= ~(target | (target - 1));
-        } else {
-            ahead = 0;
-        }
-        if (!skipMany(r, codeBits + magnitudeBits + bitCount(nonzero & passed)))
-            return false;
-    }
-    return true;
-}
-
-bool block(EntropyReader& r, const Frame& frame, Scan& scan, int index, uint64_t* nonzero)
-{
-    if (!frame.progressive)
-        return sequentialBlock(r, *scan.dc[index], *scan.ac[index]);
-    uint64_t unused = 0;
-    uint64_t& mask = nonzero ? *nonzero : unused;
-    if (scan.spectralStart == 0)
-        return progressiveDcBlock(r, scan, *scan.dc[index], mask);
-    return scan.approximationHigh == 0 ? progressiveAcFirstBlock(r, scan, *scan.ac[index], mask)
-                                       : progressiveAcRefineBlock(r, scan, *scan.ac[index], mask);
-}
-
-// At the end of a restart interval stb looks for the restart marker only if it
-// has fewer than 24 of the interval's bits left unused: a marker further on is
-// not seen, and stb then ends the scan there. It resets the reader after one.
-bool restart(EntropyReader& r)
-{
-    refill(r);
-    if (!r.ended || r.bits >= 24)
-        return false;
-    size_t pos = r.pos;
-    while (pos < r.size && r.data[pos] == 0xFF)
-        ++pos;
-    if (pos >= r.size || !isRestart(r.data[pos]))
-        return false;
-    r.pos = pos + 1;
-    r.buffer = 0;
-    r.bits = 0;
-    r.ended = false;
-    return true;
-}
-
-// Walks the scan's blocks in stb's order from `r`, left just past its bits.
-bool walkScan(EntropyReader& r, const Frame& frame, Scan& scan, uint32_t restartInterval)
-{
-    const bool oneComponent = scan.count == 1;
-    const Component& only = *scan.components[0];
-    const uint32_t unitsWide = oneComponent ? only.blocksWide : frame.mcusWide;
-    const uint32_t unitsHigh = oneComponent ? only.blocksHigh : frame.mcusHigh;
-    uint32_t todo = restartInterval;
-    for (uint32_t j = 0; j < unitsHigh; ++j)
-        for (uint32_t i = 0; i < unitsWide; ++i) {
-            for (int c = 0; c < scan.count; ++c) {
-                const Component& component = *scan.components[c];
-                const uint32_t blocksAcross = oneComponent ? 1 : component.h, blocksDown = oneComponent ? 1 : component.v;
-                for (uint32_t y = 0; y < blocksDown; ++y)
-                    for (uint32_t x = 0; x < blocksAcross; ++x) {
-                        uint64_t* nonzero = nullptr;
-                        if (component.nonzero)
-                            nonzero = component.nonzero.get() + size_t(j * blocksDown + y) * component.gridWide +
-                                      (i * blocksAcross + x);
-                        if (!block(r, frame, scan, c, nonzero))
-                            return false;
-                    }
-            }
-            const bool last = j + 1 == unitsHigh && i + 1 == unitsWide;
-            if (restartInterval != 0 && --todo == 0 && !last) {
-                if (!restart(r))
-                    return false;
-                scan.eobRun = 0;
-                todo = restartInterval;
-            }
-        }
-    return true;
-}
-
-struct Walk {
-    const uint8_t* data;
-    size_t size;
-    bool frameSeen = false;
-    Frame frame;
-    HuffmanTable dc[kMaxTables], ac[kMaxTables];
-    uint32_t restartInterval = 0;
-};
-
-bool defineTables(Walk& walk, const uint8_t* segment, size_t length)
-{
-    for (size_t pos = 0; pos < length;) {
-        if (length - pos < 17)
-            return false;
-        const uint8_t tableClass = segment[pos] >> 4, id = segment[pos] & 15;
-        size_t count = 0;
-        for (size_t i = 1; i <= 16; ++i)
-            count += segment[pos + i];
-        if (tableClass > 1 || id >= kMaxTables || count > 256 || count > length - pos - 17)
-            return false;
-        HuffmanTable& table = tableClass == 0 ? walk.dc[id] : walk.ac[id];
-        if (!buildTable(table, tableClass == 1, segment + pos + 1, segment + pos + 17, count))
-            return false;
-        pos += 17 + count;
-    }
-    return true;
-}
-
-bool readFrame(Walk& walk, uint8_t marker, const uint8_t* segment, size_t length)
-{
-    Frame& frame = walk.frame;
-    ByteCursor in(segment, length);
-    const uint8_t precision = in.u8();
-    const uint32_t height = in.u16be(), width = in.u16be();
-    frame.count = in.u8();
-    if (in.overrun || precision != 8)
-        return false;
-    if (height == 0 || width == 0 || (frame.count != 1 && frame.count != 3 && frame.count != 4) ||
-        length != 6 + 3 * size_t(frame.count))
-        return false;
-    frame.progressive = marker == kMarkerProgressiveSof;
-    uint32_t hMax = 1, vMax = 1;
-    for (int i = 0; i < frame.count; ++i) {
-        Component& component = frame.components[i];
-        component.id = in.u8();
-        const uint8_t sampling = in.u8();
-        in.skip(1);  // its quantisation table, which only the decode reads
-        component.h = sampling >> 4;
-        component.v = sampling & 15;
-        if (component.h < 1 || component.h > 4 || component.v < 1 || component.v > 4)
-            return false;
-        hMax = component.h > hMax ? component.h : hMax;
-        vMax = component.v > vMax ? component.v : vMax;
-    }
-    frame.mcusWide = (width + 8 * hMax - 1) / (8 * hMax);
-    frame.mcusHigh = (height + 8 * vMax - 1) / (8 * vMax);
-    for (int i = 0; i < frame.count; ++i) {
-        Component& component = frame.components[i];
-        if (hMax % component.h != 0 || vMax % component.v != 0)
-            return false;
-        const uint32_t samplesWide = (width * component.h + hMax - 1) / hMax;
-        const uint32_t samplesHigh = (height * component.v + vMax - 1) / vMax;
-        component.blocksWide = (samplesWide + 7) / 8;
-        component.blocksHigh = (samplesHigh + 7) / 8;
-        component.gridWide = frame.mcusWide * component.h;
-        component.gridHigh = frame.mcusHigh * component.v;
-        if (frame.progressive) {
-            // calloc: the pages of blocks whose coefficients all stay 0 are never touched.
-            component.nonzero.reset(
-                static_cast<uint64_t*>(calloc(size_t(component.gridWide) * component.gridHigh, sizeof(uint64_t))));
-            if (!component.nonzero)
-                throw std::bad_alloc();
-        }
-    }
-    return true;
-}
-
-bool readScanHeader(Walk& walk, const uint8_t* segment, size_t length, Scan& scan)
-{
-    Frame& frame = walk.frame;
-    scan.count = length >= 1 ? segment[0] : 0;
-    if (scan.count < 1 || scan.count > frame.count || length != 4 + 2 * size_t(scan.count))
-        return false;
-    for (int i = 0; i < scan.count; ++i) {
-        const uint8_t id = segment[1 + 2 * i], tables = segment[2 + 2 * i];
-        int which = 0;
-        while (which < frame.count && frame.components[which].id != id)
-            ++which;
-        if (which == frame.count || tables >> 4 >= kMaxTables || (tables & 15) >= kMaxTables)
-            return false;
-        scan.components[i] = &frame.components[which];
-        scan.dc[i] = &walk.dc[tables >> 4];
-        scan.ac[i] = &walk.ac[tables & 15];
-    }
-    scan.spectralStart = segment[1 + 2 * scan.count];
-    scan.spectralEnd = segment[2 + 2 * scan.count];
-    scan.approximationHigh = segment[3 + 2 * scan.count] >> 4;
-    scan.approximationLow = segment[3 + 2 * scan.count] & 15;
-    if (!frame.progressive) {
-        if (scan.spectralStart != 0 || scan.approximationHigh != 0 || scan.approximationLow != 0)
-            return false;
-        scan.spectralEnd = 63;
-    } else if (scan.spectralStart > scan.spectralEnd || scan.spectralEnd > 63 || scan.approximationHigh > 13 ||
-               scan.approximationLow > 13 ||
-               (scan.spectralStart == 0 && scan.spectralEnd != 0) ||  // stb decodes DC and AC in separate scans
-               (scan.spectralStart != 0 && scan.count != 1)) {
-        return false;
-    }
-    scan.band = coefficients(scan.spectralStart, scan.spectralEnd);
-    // Only the tables the scan's blocks read must hold codes.
-    const bool usesDc = !frame.progressive || (scan.spectralStart == 0 && scan.approximationHigh == 0);
-    const bool usesAc = !frame.progressive || scan.spectralStart != 0;
-    for (int i = 0; i < scan.count; ++i)
-        if ((usesDc && !scan.dc[i]->defined) || (usesAc && !scan.ac[i]->defined))
-            return false;
-    return true;
-}
-
-// The segments stb reads before its frame; any other marker there makes it refuse the file.
-bool readBeforeFrame(uint8_t marker)
-{
-    return marker == kMarkerDht || marker == kMarkerDqt || marker == kMarkerDri || (marker >= 0xE0 && marker <= 0xEF) ||
-           marker == 0xFE;
-}
-
-// False when a scan of the file's baseline, extended or progressive Huffman
-// frame needs a bit past the end of its entropy-coded data (the next marker or
-// the end of the file), when a restart interval before the scan's last block
-// is not followed by a restart marker within the bits stb reads ahead, or when
-// a block holds a code its table does not define. True when the file holds no
-// such frame: the decoder refuses it itself. A progressive frame needs 8 bytes
-// per block of working memory (freed before the return; std::bad_alloc when
-// it cannot be had), hence a check made after the budget.
-bool jpegScansComplete(const uint8_t* data, size_t size)
-{
-    Walk walk;
-    bool stbRefuses = false;  // at a segment the walk has reached: nothing after it matters
-    return visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable,
-                                         ByteCursor& rest) {
-        if (stbRefuses)
-            return true;
-        // Cut inside a segment (the decoder reads past the end and fails), or a
-        // segment stb does not take before its frame.
-        if (length > readable || (!walk.frameSeen && !isFrameStart(marker) && !readBeforeFrame(marker))) {
-            stbRefuses = true;
-            return true;
-        }
-        if (marker == kMarkerDht)
-            return defineTables(walk, segment, length);
-        if (marker == kMarkerDri) {
-            walk.restartInterval = ByteCursor(segment, length).u16be();
-            return length == 2;
-        }
-        if (isFrameStart(marker)) {
-            if (walk.frameSeen || !readFrame(walk, marker, segment, length))
-                return false;
-            walk.frameSeen = true;
-            return true;
-        }
-        if (marker != kMarkerSos)
-            return true;
-        Scan scan;
-        if (!walk.frameSeen || !readScanHeader(walk, segment, length, scan))
-            return false;
-        EntropyReader reader{data, size, rest.pos};
-        if (!walkScan(reader, walk.frame, scan, walk.restartInterval))
-            return false;
-        rest.skip(reader.pos - rest.pos);
-        return true;
-    });
 }
 
 bool declareJpeg(const uint8_t* data, size_t size, DeclaredImage& declared)

@@ -22,6 +22,14 @@
 // replaced, not repeated), and the Adler-32 is checked as it copies them
 // (stb_decode.h). That buffer grows with the declared sides, so it is built
 // only once the budget allowed them.
+//
+// A file whose first chunk is not IHDR is refused, as the chunk walk finds
+// it. stb refuses every such file but Apple's CgBI variant (a CgBI chunk
+// first; raw deflate data, BGRA order, premultiplied alpha), which it reads
+// with red and blue swapped and the premultiplied colours taken as straight.
+// Converting it instead would not be exact: the colours of its transparent
+// pixels are gone and those of its partly transparent ones rounded, so a file
+// edgefill rewrote would lose them.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -58,28 +66,38 @@ const uint64_t kMaxInflateRatio = 1032;
 // may come out, are checked with the rest, and are dropped.
 const size_t kMaxSurplusBytes = size_t(64) << 10;
 
-// One chunk: the cursor stands at its length field, which is all there.
+// One whole chunk: its length, type, body and CRC are all in the file.
 struct Chunk {
+    size_t start, end;  // where its length field starts, and just past its CRC
     uint32_t length;
     const uint8_t* type;
-    const uint8_t* body;
+    const uint8_t* body;  // `length` bytes, then the CRC
     bool is(const char* name) const { return memcmp(type, name, 4) == 0; }
 };
 
-// Reads the chunk at the cursor and moves past it; false, cursor unmoved, when
-// fewer than its bytes are left.
-bool nextChunk(ByteCursor& in, Chunk& chunk)
+// The one walk over a PNG's chunks, which every step of the row follows: calls
+// visit(chunk) for each chunk after the signature, in order, up to and
+// including IEND (bytes after it are never looked at). True when it reached
+// IEND, or the end of the data just after a chunk; false as soon as visit
+// answers false, where the data ends inside a chunk, and at a first chunk
+// other than IHDR (not visited).
+template <typename Visit>
+bool walkChunks(const uint8_t* data, size_t size, Visit visit)
 {
-    if (in.left() < kChunkFrameBytes)
-        return false;
-    ByteCursor at = in;
-    chunk.length = at.u32be();
-    if (at.left() - 8 < chunk.length)
-        return false;
-    chunk.type = at.here();
-    chunk.body = chunk.type + 4;
-    at.skip(8 + uint64_t(chunk.length));
-    in = at;
+    ByteCursor in(data, size, sizeof kSignature);
+    for (bool first = true; !in.atEnd(); first = false) {
+        const size_t start = in.pos;
+        const uint32_t length = in.u32be();
+        const uint8_t* type = in.here();
+        if (!in.has(uint64_t(length) + 8))  // its type, body and CRC
+            return false;
+        in.skip(uint64_t(length) + 8);
+        const Chunk chunk = {start, in.pos, length, type, type + 4};
+        if ((first && !chunk.is("IHDR")) || !visit(chunk))
+            return false;
+        if (chunk.is("IEND"))
+            return true;
+    }
     return true;
 }
 
@@ -88,21 +106,16 @@ bool isPng(const uint8_t* data, size_t size)
     return startsWith(data, size, reinterpret_cast<const char*>(kSignature), sizeof kSignature);
 }
 
-// An acTL chunk before the first IDAT makes an APNG, whatever frame count it declares.
+// An acTL chunk before the first IDAT makes an APNG, whatever frame count it
+// declares; the walk's chunks are whole and end at IEND.
 bool isApng(const uint8_t* data, size_t size)
 {
-    ByteCursor in(data, size, sizeof kSignature);
-    while (in.left() >= 8) {
-        const uint8_t* type = in.here() + 4;
-        if (memcmp(type, "acTL", 4) == 0)
-            return true;
-        if (memcmp(type, "IDAT", 4) == 0)
-            return false;
-        Chunk chunk;
-        if (!nextChunk(in, chunk))
-            return false;
-    }
-    return false;
+    bool apng = false;
+    walkChunks(data, size, [&](const Chunk& chunk) {
+        apng = chunk.is("acTL");
+        return !apng && !chunk.is("IDAT");
+    });
+    return apng;
 }
 
 void putBigEndian32(uint8_t* p, uint32_t v)
@@ -112,18 +125,16 @@ void putBigEndian32(uint8_t* p, uint32_t v)
 }
 
 // True when every chunk after the signature, up to and including IEND (or to
-// the end of the data), is complete and its CRC matches; bytes after IEND are
-// not examined. And, for a palette image, no tRNS chunk holds more entries
-// than the palette before it: stb refuses that file, and must not be made to
-// accept it by the longer palette of the stream below.
+// the end of the data), is complete and its CRC matches, the first being
+// IHDR; bytes after IEND are not examined. And, for a palette image, no tRNS
+// chunk holds more entries than the palette before it: stb refuses that file,
+// and must not be made to accept it by the longer palette of the stream below.
 bool pngSound(const uint8_t* data, size_t size)
 {
-    ByteCursor in(data, size, sizeof kSignature);
     bool paletteImage = false;
     uint32_t paletteEntries = 0;
-    while (!in.atEnd()) {
-        Chunk chunk;
-        if (!nextChunk(in, chunk) || chunk.length > kMaxChunkLength)
+    return walkChunks(data, size, [&](const Chunk& chunk) {
+        if (chunk.length > kMaxChunkLength)
             return false;
         const uint32_t stored = bigEndian32At(chunk.body, chunk.length + 4, chunk.length);
         if (mz_crc32(MZ_CRC32_INIT, chunk.type, chunk.length + 4) != stored)
@@ -134,10 +145,8 @@ bool pngSound(const uint8_t* data, size_t size)
             paletteEntries = chunk.length / 3;
         else if (chunk.is("tRNS") && paletteImage && chunk.length > paletteEntries)
             return false;
-        else if (chunk.is("IEND"))
-            return true;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool declarePng(const uint8_t* data, size_t size, DeclaredImage& declared)
@@ -222,40 +231,33 @@ uint64_t storedBlocks(uint64_t rawSize)
     return (rawSize + kStoredBlockBytes - 1) / kStoredBlockBytes;
 }
 
-uint64_t storedStreamBytes(uint64_t rawSize, bool zlib)
+uint64_t storedStreamBytes(uint64_t rawSize)
 {
-    return (zlib ? kZlibHeaderBytes + kAdlerBytes : 0) + storedBlocks(rawSize) * kStoredBlockHeaderBytes + rawSize;
+    return kZlibHeaderBytes + storedBlocks(rawSize) * kStoredBlockHeaderBytes + rawSize + kAdlerBytes;
 }
 
-// A PNG's image data, inflated.
-struct PngImageData {
-    // Each row's filter byte and bytes, pass after pass when interlaced, with
-    // the Adler-32 the file's stream carries for them.
-    ReadOnceBytes rows;
-    bool zlib = true;  // false after a CgBI chunk: Apple's raw deflate data, no Adler-32
-};
-
-// Inflates the IDAT chunks before IEND as one stream into `image`. True when
-// the stream ends, is followed by its Adler-32 (which stb checks as it reads
-// the rows, stb_decode.h), and gives the bytes the IHDR declares, each row's filter byte and
-// its bytes for each of the seven passes of an interlaced image, and at most
-// kMaxSurplusBytes more. Also false, before allocating anything, for
-// every file stb refuses before it would inflate (a first chunk other than
-// IHDR, a header stb does not take, a palette image without PLTE before its
-// data, an unknown critical chunk), and when the data cannot inflate to that
-// size. Throws std::bad_alloc when the rows cannot be allocated.
-bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
+// Inflates the IDAT chunks before IEND as one stream into `rows`: each row's
+// filter byte and bytes, pass after pass when interlaced, with the Adler-32
+// the file's stream carries for them. True when the stream ends, is followed
+// by its Adler-32 (which stb checks as it reads the rows, stb_decode.h), and
+// gives the bytes the IHDR declares, each row's filter byte and its bytes for
+// each of the seven passes of an interlaced image, and at most
+// kMaxSurplusBytes more. Also false, before allocating anything, for every
+// file stb refuses before it would inflate (a header stb does not take, a
+// palette image without PLTE before its data, an unknown critical chunk) or
+// the walk refuses, and when the data cannot inflate to that size. Throws
+// std::bad_alloc when the rows cannot be allocated.
+bool inflatePngImageData(const uint8_t* data, size_t size, ReadOnceBytes& rows)
 {
     PngHeader header;
-    bool haveHeader = false, palette = false, iphone = false;
+    bool haveHeader = false, palette = false;
     std::vector<ByteRange> idat;
     uint64_t idatBytes = 0;
-    ByteCursor in(data, size, sizeof kSignature);
-    for (Chunk chunk; nextChunk(in, chunk) && !chunk.is("IEND");) {
-        if (chunk.is("CgBI")) {
-            iphone = true;
-        } else if (!haveHeader) {
-            if (!chunk.is("IHDR") || !readHeader(chunk, header))
+    const bool walked = walkChunks(data, size, [&](const Chunk& chunk) {
+        if (chunk.is("IEND"))
+            return true;
+        if (!haveHeader) {  // the first chunk, IHDR
+            if (!readHeader(chunk, header))
                 return false;
             haveHeader = true;
         } else if (chunk.is("PLTE")) {
@@ -269,14 +271,14 @@ bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
                 idat.push_back({chunk.body, chunk.length});
             idatBytes += chunk.length;
         } else if ((chunk.type[0] & 0x20) == 0) {
-            return false;  // a critical chunk: a second IHDR, or one stb does not know
+            return false;  // a critical chunk: a second IHDR, CgBI, or one stb does not know
         }
-    }
-    if (!haveHeader)
+        return true;
+    });
+    if (!walked || !haveHeader)
         return false;
     const uint64_t raw = rawBytes(header);
-    image.zlib = !iphone;
-    if (idat.empty() || raw > kMaxInflateRatio * idatBytes || storedStreamBytes(raw, image.zlib) > kMaxChunkLength)
+    if (idat.empty() || raw > kMaxInflateRatio * idatBytes || storedStreamBytes(raw) > kMaxChunkLength)
         return false;
 
     // The chunks' data as one stream; most files have it in one chunk already.
@@ -291,46 +293,40 @@ bool inflatePngImageData(const uint8_t* data, size_t size, PngImageData& image)
         streamBytes = joined.size();
     }
     // The inflater stops, refusing, at the first byte past the room for the surplus.
-    ReadOnceBytes rows;
-    rows.size = size_t(raw);
+    ReadOnceBytes inflated;
+    inflated.size = size_t(raw);
     const size_t room = size_t(std::min<uint64_t>(raw + kMaxSurplusBytes, INT_MAX));
-    rows.block.reset(static_cast<uint8_t*>(stbAllocationMalloc(room)));
-    if (!rows.block)
+    inflated.block.reset(static_cast<uint8_t*>(stbAllocationMalloc(room)));
+    if (!inflated.block)
         throw std::bad_alloc();
     size_t produced = 0, consumed = 0;
-    if (!stbInflateBounded(stream, streamBytes, image.zlib, rows.block.get(), room, produced, consumed) ||
-        produced < raw)
+    if (!stbInflateBounded(stream, streamBytes, true, inflated.block.get(), room, produced, consumed) ||
+        produced < raw || streamBytes - consumed < kAdlerBytes)
         return false;
-    if (image.zlib) {
-        if (streamBytes - consumed < kAdlerBytes)
-            return false;
-        rows.checkAdler32 = true;
-        rows.adler32 = bigEndian32At(stream, streamBytes, consumed);
-    }
-    rows.surplus = produced - size_t(raw);
-    image.rows = std::move(rows);
+    inflated.checkAdler32 = true;
+    inflated.adler32 = bigEndian32At(stream, streamBytes, consumed);
+    inflated.surplus = produced - size_t(raw);
+    rows = std::move(inflated);
     return true;
 }
 
-// Appends to `pieces` one IDAT chunk that holds image.rows as stored deflate
-// blocks, in a zlib stream unless image.zlib is false, with pieces pointing
-// into image.rows' block and into `framing` (the chunk's own bytes), which
-// must both outlive them. Its CRC is 0: stb skips chunk CRCs.
-void appendStoredIdatChunk(const PngImageData& image, std::vector<uint8_t>& framing, std::vector<ByteRange>& pieces)
+// Appends to `pieces` one IDAT chunk that holds `inflated` as stored deflate
+// blocks in a zlib stream, with pieces pointing into its block and into
+// `framing` (the chunk's own bytes), which must both outlive them. Its CRC is
+// 0: stb skips chunk CRCs.
+void appendStoredIdatChunk(const ReadOnceBytes& inflated, std::vector<uint8_t>& framing,
+                           std::vector<ByteRange>& pieces)
 {
-    const bool zlib = image.zlib;
-    const uint8_t* rows = image.rows.block.get();
-    const size_t raw = image.rows.size;
+    const uint8_t* rows = inflated.block.get();
+    const size_t raw = inflated.size;
     const size_t blocks = size_t(storedBlocks(raw));
-    const size_t headBytes = 8 + (zlib ? kZlibHeaderBytes : 0);
-    framing.assign(headBytes + blocks * kStoredBlockHeaderBytes + (zlib ? kAdlerBytes : 0) + 4, 0);
+    const size_t headBytes = 8 + kZlibHeaderBytes;
+    framing.assign(headBytes + blocks * kStoredBlockHeaderBytes + kAdlerBytes + 4, 0);
     uint8_t* p = framing.data();
-    putBigEndian32(p, uint32_t(storedStreamBytes(raw, zlib)));
+    putBigEndian32(p, uint32_t(storedStreamBytes(raw)));
     memcpy(p + 4, "IDAT", 4);
-    if (zlib) {
-        p[8] = 0x78;  // deflate, 32 KiB window; 0x7801 is a multiple of 31
-        p[9] = 0x01;
-    }
+    p[8] = 0x78;  // deflate, 32 KiB window; 0x7801 is a multiple of 31
+    p[9] = 0x01;
     pieces.push_back({p, headBytes});
     p += headBytes;
     for (size_t block = 0; block < blocks; ++block, p += kStoredBlockHeaderBytes) {
@@ -344,12 +340,9 @@ void appendStoredIdatChunk(const PngImageData& image, std::vector<uint8_t>& fram
         pieces.push_back({p, kStoredBlockHeaderBytes});
         pieces.push_back({rows + start, length});
     }
-    if (zlib) {
-        putBigEndian32(p, image.rows.adler32);
-        pieces.push_back({p, kAdlerBytes});
-        p += kAdlerBytes;
-    }
-    pieces.push_back({p, 4});  // the CRC
+    putBigEndian32(p, inflated.adler32);
+    pieces.push_back({p, kAdlerBytes});
+    pieces.push_back({p + kAdlerBytes, 4});  // the CRC
 }
 
 // The file's bytes, except that every PLTE chunk of a palette image is read as
@@ -362,47 +355,41 @@ bool pngStream(const uint8_t* data, size_t size, DecoderInput& input)
 {
     input.pieces.clear();
     input.replacements.clear();
-    PngImageData image;
-    if (!inflatePngImageData(data, size, image))
+    ReadOnceBytes rows;
+    if (!inflatePngImageData(data, size, rows))
         return false;
-    ByteCursor in(data, size, sizeof kSignature);
     size_t pieceStart = 0;
     bool paletteImage = false, anyImageData = false;
-    // Ends the current piece before the chunk that starts at `chunkStart`; the next starts after it.
-    auto leaveOut = [&](size_t chunkStart) {
-        input.pieces.push_back({data + pieceStart, chunkStart - pieceStart});
-        pieceStart = in.pos;
+    // Ends the current piece before `chunk`; the next starts after it.
+    auto leaveOut = [&](const Chunk& chunk) {
+        input.pieces.push_back({data + pieceStart, chunk.start - pieceStart});
+        pieceStart = chunk.end;
     };
-    for (;;) {
-        const size_t chunkStart = in.pos;
-        Chunk chunk;
-        if (!nextChunk(in, chunk))
-            break;
+    const bool walked = walkChunks(data, size, [&](const Chunk& chunk) {
         if (chunk.is("IHDR") && chunk.length >= 10) {
             paletteImage = chunk.body[9] == kPaletteColourType;
         } else if (chunk.is("PLTE")) {
             // A palette stb refuses anyway (empty, too long, not whole entries) is left to it.
             if (paletteImage && chunk.length > 0 && chunk.length % 3 == 0 && chunk.length / 3 < kMaxPaletteEntries) {
-                leaveOut(chunkStart);
+                leaveOut(chunk);
                 input.replacements.push_back(paddedPaletteChunk(chunk.body, chunk.length));
                 const std::vector<uint8_t>& padded = input.replacements.back();
                 input.pieces.push_back({padded.data(), padded.size()});
             }
         } else if (chunk.is("IDAT")) {
             // Every IDAT chunk is left out; the first with data is replaced by the inflated data.
-            leaveOut(chunkStart);
+            leaveOut(chunk);
             if (chunk.length > 0 && !anyImageData) {
                 input.replacements.emplace_back();
-                appendStoredIdatChunk(image, input.replacements.back(), input.pieces);
-                input.readOnce = std::move(image.rows);
+                appendStoredIdatChunk(rows, input.replacements.back(), input.pieces);
+                input.readOnce = std::move(rows);
             }
             anyImageData |= chunk.length > 0;
-        } else if (chunk.is("IEND")) {
-            break;
         }
-    }
+        return true;
+    });
     input.pieces.push_back({data + pieceStart, size - pieceStart});
-    return true;
+    return walked;
 }
 
 }  // namespace

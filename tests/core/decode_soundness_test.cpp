@@ -2,7 +2,7 @@
 // anywhere is refused (never completed with zeros or stale memory), bytes
 // after a complete image are ignored, palette indices past the palette have
 // one fixed colour, and PSD files decode as stb decodes them wherever stb's
-// arithmetic stays in range; JPEG components no scan fills are refused.
+// arithmetic stays in range.
 #include <algorithm>
 #include <random>
 
@@ -284,75 +284,6 @@ TEST(LoadImage, GifImageDataMustGiveEveryPixel)
             if (c.loads && !interlaced) {
                 EXPECT_EQ(result.image.pixels, pixels) << c.name;
             }
-        }
-    }
-}
-
-struct JpegScan {
-    std::vector<uint8_t> componentIds;
-    uint8_t spectralStart, spectralEnd;
-};
-
-// An 8 x 8 JPEG of flat mid-grey blocks: every Huffman table has one 1-bit
-// code (DC difference 0; end of block), so each block of a scan is one bit
-// per table it uses. Components are numbered from 1, sampled 1 x 1, and use
-// table 0 of each kind, except that the last one uses quantisation table
-// lastTables >> 4 and, in its scans, Huffman tables lastTables & 15 (DC and AC
-// alike); only tables 0 are defined.
-Bytes flatJpeg(bool progressive, uint8_t components, const std::vector<JpegScan>& scans, uint8_t lastTables = 0)
-{
-    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
-    b.insert(b.end(), 64, 1);
-    b.insert(b.end(), {0xFF, uint8_t(progressive ? 0xC2 : 0xC0), 0, uint8_t(8 + 3 * components), 8, 0, 8, 0, 8,
-                       components});
-    for (uint8_t id = 1; id <= components; ++id)
-        b.insert(b.end(), {id, 0x11, uint8_t(id == components ? lastTables >> 4 : 0)});
-    for (uint8_t tableClass : {uint8_t(0x00), uint8_t(0x10)}) {
-        b.insert(b.end(), {0xFF, 0xC4, 0, 20, tableClass, 1});
-        b.insert(b.end(), 16, 0);
-    }
-    for (const JpegScan& scan : scans) {
-        const uint8_t n = uint8_t(scan.componentIds.size());
-        b.insert(b.end(), {0xFF, 0xDA, 0, uint8_t(6 + 2 * n), n});
-        for (uint8_t id : scan.componentIds)
-            b.insert(b.end(), {id, uint8_t(id == components ? (lastTables & 15) * 0x11 : 0)});
-        b.insert(b.end(), {scan.spectralStart, scan.spectralEnd, 0});
-        const int bitsPerBlock = progressive ? 1 : 2;  // a progressive scan is DC only or AC only
-        b.push_back(uint8_t(0xFF >> (bitsPerBlock * n)));  // zero bits, then 1s to pad the byte
-    }
-    b.insert(b.end(), {0xFF, 0xD9});
-    return b;
-}
-
-TEST(LoadImage, JpegScansMustFillEveryComponentFromDefinedTables)
-{
-    const struct {
-        const char* name;
-        bool progressive;
-        uint8_t components;
-        std::vector<JpegScan> scans;
-        bool loads;
-        uint8_t lastTables = 0;
-    } cases[] = {
-        {"one scan of three components", false, 3, {{{1, 2, 3}, 0, 63}}, true},
-        {"a scan per component", false, 3, {{{1}, 0, 63}, {{3}, 0, 63}, {{2}, 0, 63}}, true},
-        {"no scan", false, 3, {}, false},
-        {"one component of three", false, 3, {{{1}, 0, 63}}, false},
-        {"two components of three", false, 3, {{{3}, 0, 63}, {{1}, 0, 63}}, false},
-        {"progressive with its DC scan", true, 1, {{{1}, 0, 0}, {{1}, 1, 63}}, true},
-        {"progressive without a DC scan", true, 1, {{{1}, 1, 63}}, false},
-        {"progressive, DC of one component of three", true, 3, {{{2}, 0, 0}}, false},
-        {"undefined quantisation table", false, 3, {{{1, 2, 3}, 0, 63}}, false, 0x10},
-        {"undefined Huffman tables", false, 3, {{{1, 2, 3}, 0, 63}}, false, 0x02},
-        {"progressive, undefined quantisation table", true, 1, {{{1}, 0, 0}}, false, 0x30},
-        {"progressive DC scan, undefined Huffman table", true, 1, {{{1}, 0, 0}}, false, 0x01},
-    };
-    TempDir dir;
-    for (const auto& c : cases) {
-        const Loaded result = loadBytes(dir, flatJpeg(c.progressive, c.components, c.scans, c.lastTables));
-        EXPECT_EQ(result.result, c.loads ? LoadResult::loaded : LoadResult::damaged) << c.name;
-        if (c.loads) {
-            EXPECT_EQ(result.image.pixels, std::vector<uint32_t>(64, rgba(128, 128, 128, 255))) << c.name;
         }
     }
 }

@@ -2,6 +2,8 @@
 // need, its Adler-32 checked, or the file is refused. stb alone took any
 // stream that gave at least that many bytes (a 1 x 1 image could inflate to
 // gigabytes) and never read the Adler-32.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "load_bytes.h"
@@ -42,6 +44,17 @@ Bytes withLastByteFlipped(Bytes b)
 {
     b.back() ^= 1;
     return b;
+}
+
+// `png` with its first two chunks in each other's place.
+Bytes withFirstChunksSwapped(Bytes png)
+{
+    auto chunkBytes = [&](size_t at) {
+        return 12 + (size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]);
+    };
+    const size_t first = 8, second = first + chunkBytes(first), third = second + chunkBytes(second);
+    std::rotate(png.begin() + long(first), png.begin() + long(second), png.begin() + long(third));
+    return png;
 }
 
 }  // namespace
@@ -115,8 +128,7 @@ TEST(PngImageData, InterlacedRowsCountEveryPass)
     }
 }
 
-// Valid files of other layouts decode to stb's own pixels, Apple's CgBI files
-// (raw deflate data, no Adler-32) included.
+// Valid files of other layouts decode to stb's own pixels.
 TEST(PngImageData, ValidFilesDecodeAsStbDecodesThem)
 {
     const Bytes rows4x2 = {0, 0x12, 0x34, 0, 0x56, 0x78};  // 4-bit palette indices, two rows
@@ -137,8 +149,6 @@ TEST(PngImageData, ValidFilesDecodeAsStbDecodesThem)
         white.push_back(0);
         white.insert(white.end(), 400, 255);
     }
-    Bytes rawDeflate = zlibStream(rgbRows);
-    rawDeflate = Bytes(rawDeflate.begin() + 2, rawDeflate.end() - 4);
     const struct {
         const char* name;
         Bytes file;
@@ -147,7 +157,6 @@ TEST(PngImageData, ValidFilesDecodeAsStbDecodesThem)
         {"16-bit grey and alpha", encodePngOfImageData(3, 2, 16, 4, 0, zlibStream(grey16))},
         {"RGB, filtered", encodePngOfImageData(3, 3, 8, 2, 0, zlibStream(rgbRows), {}, 7)},
         {"white, 100 x 100", encodePngOfImageData(100, 100, 8, 6, 0, zlibStream(white))},
-        {"CgBI", encodePngOfImageData(3, 3, 8, 2, 0, rawDeflate, {{"CgBI", {0x50, 0, 0x20, 6}}})},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -185,4 +194,38 @@ TEST(PngImageData, FlippedBitWithItsCrcRecomputedIsRefused)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+// Apple's CgBI variant (a CgBI chunk before IHDR, raw deflate data, BGRA
+// order, premultiplied alpha) is refused, wherever the CgBI chunk is, with
+// any other file whose first chunk is not IHDR. stb alone took it with red
+// and blue swapped and the premultiplied colours as straight ones, which
+// edgefill would then have written back.
+TEST(PngImageData, CgbiFilesAndOthersThatDoNotStartWithIhdrAreRefused)
+{
+    // Two BGRA pixels, premultiplied: opaque red, green at half alpha.
+    const Bytes rows = {0, 0, 0, 255, 255, 0, 128, 0, 128};
+    const Bytes stream = zlibStream(rows);
+    const Bytes rawDeflate(stream.begin() + 2, stream.end() - 4);
+    const PngChunk cgbi = {"CgBI", {0x50, 0, 0x20, 6}};
+    const Bytes apple = withFirstChunksSwapped(encodePngOfImageData(2, 1, 8, 6, 0, rawDeflate, {cgbi}));
+    const struct {
+        const char* name;
+        Bytes file;
+        bool stbDecodes;
+    } cases[] = {
+        {"CgBI first, raw deflate data", apple, true},
+        {"CgBI first, zlib data", withFirstChunksSwapped(encodePngOfImageData(2, 1, 8, 6, 0, stream, {cgbi})), false},
+        {"CgBI after IHDR, raw deflate data", encodePngOfImageData(2, 1, 8, 6, 0, rawDeflate, {cgbi}), true},
+        {"tEXt first", withFirstChunksSwapped(encodePngOfImageData(2, 1, 8, 6, 0, stream, {{"tEXt", {'a', 0, 'b'}}})),
+         false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        writeBytes(dir.file("input.png"), c.file);
+        EXPECT_EQ(decodeFile(dir.file("input.png")).width > 0, c.stbDecodes) << c.name;
+        EXPECT_EQ(loadBytes(dir, c.file).result, LoadResult::damaged) << c.name;
+    }
+    // The same pixels as an ordinary PNG load.
+    EXPECT_EQ(loadBytes(dir, encodePngOfImageData(2, 1, 8, 6, 0, stream)).result, LoadResult::loaded);
 }
