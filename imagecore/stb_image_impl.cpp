@@ -18,15 +18,15 @@
 
 #include "stb_inflate.h"
 
-bool stbInflateBounded(const uint8_t* in, size_t inSize, bool zlibHeader, uint8_t* out, size_t outSize,
-                       size_t& produced, size_t& consumed)
+bool stbInflateBounded(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& produced,
+                       size_t& consumed)
 {
     if (outSize > INT_MAX)
         return false;
     stbi__zbuf z;
     z.zbuffer = const_cast<stbi_uc*>(in);  // only read
     z.zbuffer_end = z.zbuffer + inSize;
-    if (!stbi__do_zlib(&z, reinterpret_cast<char*>(out), int(outSize), 0, zlibHeader))
+    if (!stbi__do_zlib(&z, reinterpret_cast<char*>(out), int(outSize), 0, 1))
         return false;
     // The decoder reads whole bytes ahead into its bit buffer; those it has not used are not consumed.
     const size_t readAhead = size_t(z.num_bits) / 8;

@@ -6,12 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Inflates the deflate data at `in` (after a zlib header when `zlibHeader`)
-// into `out`. True when the data ends (its final block read) within `inSize`
-// bytes and within `outSize` bytes of output; then `produced` is the bytes
-// written and `consumed` the bytes of `in` the data took, header included
-// (a zlib stream's Adler-32 follows them). False when the data is damaged,
-// ends early, or would give more than `outSize` bytes (it stops there).
-// `outSize` is at most INT_MAX.
-bool stbInflateBounded(const uint8_t* in, size_t inSize, bool zlibHeader, uint8_t* out, size_t outSize,
-                       size_t& produced, size_t& consumed);
+// Inflates the zlib stream at `in` (header, then deflate data) into `out`.
+// True when the data ends (its final block read) within `inSize` bytes and
+// within `outSize` bytes of output; then `produced` is the bytes written and
+// `consumed` the bytes of `in` the data took, header included (its Adler-32
+// follows them). False when the data is damaged, ends early, or would give
+// more than `outSize` bytes (it stops there). `outSize` is at most INT_MAX.
+bool stbInflateBounded(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, size_t& produced,
+                       size_t& consumed);

@@ -300,7 +300,7 @@ bool inflatePngImageData(const uint8_t* data, size_t size, ReadOnceBytes& rows)
     if (!inflated.block)
         throw std::bad_alloc();
     size_t produced = 0, consumed = 0;
-    if (!stbInflateBounded(stream, streamBytes, true, inflated.block.get(), room, produced, consumed) ||
+    if (!stbInflateBounded(stream, streamBytes, inflated.block.get(), room, produced, consumed) ||
         produced < raw || streamBytes - consumed < kAdlerBytes)
         return false;
     inflated.checkAdler32 = true;
