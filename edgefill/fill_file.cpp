@@ -22,7 +22,7 @@ uint64_t fillPeakBytes(uint64_t width, uint64_t height)
 
 }  // namespace
 
-LoadResult loadForFill(RgbaImage& image, const char* path)
+LoadResult loadForFill(RgbaImage& image, const char* path, FileIdentity& read)
 {
     LoadOptions options;
     options.refuseAnimation = true;
@@ -30,6 +30,7 @@ LoadResult loadForFill(RgbaImage& image, const char* path)
     const LoadResult opening = openImage(path, options, opened);
     if (opening != LoadResult::loaded)
         return opening;
+    read = opened.identity;
     return decodeWithinBudget(opened, fillPeakBytes(opened.width, opened.height), image);
 }
 
@@ -46,10 +47,10 @@ bool fillTransparentPixels(RgbaImage& image, FillMode mode)
     }
 }
 
-bool saveFilled(const RgbaImage& image, const char* path)
+bool saveFilled(const RgbaImage& image, const char* path, const FileIdentity& read)
 {
     try {
-        return savePng(image, path);
+        return savePng(image, path, &read);
     } catch (const std::bad_alloc&) {
         return false;  // the core replaces the file only after a complete write
     }

@@ -10,7 +10,8 @@
 static void processFile(const char* path, FillMode mode)
 {
     RgbaImage image;
-    const LoadResult loading = loadForFill(image, path);
+    FileIdentity read;
+    const LoadResult loading = loadForFill(image, path, read);
     if (loading != LoadResult::loaded) {
         printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", path);
         return;
@@ -24,7 +25,7 @@ static void processFile(const char* path, FillMode mode)
     }
     printf("saving ... ");
     fflush(stdout);
-    printf(saveFilled(image, path) ? "OK\n" : "Failed to write!\n");
+    printf(saveFilled(image, path, read) ? "OK\n" : "Failed to write!\n");
 }
 
 int main(int argc, char** argv)

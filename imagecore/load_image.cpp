@@ -42,7 +42,7 @@ bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage
 LoadResult openImage(const char* path, const LoadOptions& options, OpenedImage& opened)
 {
     try {
-        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixHasSignature)) {
+        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixHasSignature, &opened.identity)) {
         case ReadResult::read:
             break;
         case ReadResult::refusedByPrefix:

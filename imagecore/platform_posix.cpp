@@ -276,6 +276,28 @@ bool readFully(int fd, uint8_t* data, size_t size)
     return true;
 }
 
+FileIdentity identityOf(const struct stat& st)
+{
+    FileIdentity identity;
+    identity.volume = uint64_t(st.st_dev);
+    identity.file = uint64_t(st.st_ino);
+    identity.size = uint64_t(st.st_size);
+    identity.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+// True without an `expected` identity, or when the file at `target` is the
+// one it identifies (a target that is gone is not).
+bool isExpectedFile(const std::string& target, const FileIdentity* expected)
+{
+    if (!expected)
+        return true;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0)
+        return false;
+    return sameFileIdentity(identityOf(st), *expected);
+}
+
 mode_t newFileMode()
 {
     mode_t mask = umask(0);
@@ -299,7 +321,8 @@ void prepareConsole(int&, char**&)
     // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
 }
 
-ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted,
+                         FileIdentity* identity)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
     // refused after fstat anyway, before anything is read from it.
@@ -312,17 +335,24 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
         fcntl(fd, F_SETFL, 0) == 0)
         result = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
                                 [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
+    if (result == ReadResult::read && identity)
+        *identity = identityOf(st);
     close(fd);
     return result;
 }
 
-bool replaceFileSafely(const char* path, const void* data, size_t size)
+bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     std::string target;
     if (!resolveSymlinks(path, target))
         return false;
 
+    // A file another program replaced or removed since it was read fails
+    // before anything is written; the look just before the swap (below)
+    // catches what happens later.
+    if (!isExpectedFile(target, expected))
+        return false;
     FileSizeSignalIgnored fileSizeGuard;
     struct stat existing;
     bool exists = stat(target.c_str(), &existing) == 0;
@@ -358,6 +388,10 @@ bool replaceFileSafely(const char* path, const void* data, size_t size)
     ok = ok && writeAll(fd, bytes, size);
     ok = ok && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
+    // A file put in place of the one read, or rewritten, while the caller
+    // worked on it is newer than what would replace it. (Another program can
+    // still act between this look and the rename; no call closes that gap.)
+    ok = ok && isExpectedFile(target, expected);
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
         unlink(temp.c_str());

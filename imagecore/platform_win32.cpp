@@ -141,6 +141,35 @@ bool writeAll(HANDLE file, const uint8_t* data, size_t size)
     return true;
 }
 
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    identity.size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    identity.modified = int64_t(uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime);
+    return identity;
+}
+
+// True without an `expected` identity, or when the file at `target` is the
+// one it identifies (a target that is gone or cannot be asked is not).
+bool isExpectedFile(const std::wstring& target, const FileIdentity* expected)
+{
+    if (!expected)
+        return true;
+    // No access asked for: the file's attributes only, whoever holds it open.
+    HANDLE file = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known)
+        return false;
+    return sameFileIdentity(identityOf(info), *expected);
+}
+
 // The temporary file in progress, for the console control handler (Ctrl+C,
 // Ctrl+Break, a closed console window), which Windows runs on a thread of its
 // own while the save goes on. The lock orders the two: the handler removes the
@@ -230,9 +259,14 @@ struct TempRemovedOnInterrupt {
     // Swaps the closed temporary in over `target` (or removes it, when `ok`
     // is false or the swap fails), and unregisters it. Answers whether the
     // target now holds the new bytes.
-    bool finish(bool ok, const std::wstring& temp, const std::wstring& target, bool targetExists)
+    bool finish(bool ok, const std::wstring& temp, const std::wstring& target, bool targetExists,
+                const FileIdentity* expected)
     {
         EnterCriticalSection(&gTempLock);
+        // A file put in place of the one read, or rewritten, while the caller
+        // worked on it is newer than what would replace it. (Another program
+        // can still act between this look and the swap; no call closes that gap.)
+        ok = ok && isExpectedFile(target, expected);
         if (ok) {
             // ReplaceFileW keeps the target's attributes, ACL and creation
             // time; a new target is simply moved into place.
@@ -299,7 +333,8 @@ void prepareConsole(int& argc, char**& argv)
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted,
+                         FileIdentity* identity)
 {
     std::wstring widePath;
     if (!systemPath(path, widePath))
@@ -310,23 +345,32 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ReadResult::cannotRead;
-    LARGE_INTEGER length = {};
+    BY_HANDLE_FILE_INFORMATION info;
     ReadResult result = ReadResult::cannotRead;
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) && length.QuadPart >= 0 &&
-        uint64_t(length.QuadPart) <= maxBytes)
-        result = readInTwoSteps(size_t(length.QuadPart), bytes, prefixAccepted,
-                                [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info)) {
+        const FileIdentity opened = identityOf(info);
+        if (opened.size <= maxBytes)
+            result = readInTwoSteps(size_t(opened.size), bytes, prefixAccepted,
+                                    [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
+        if (result == ReadResult::read && identity)
+            *identity = opened;
+    }
     CloseHandle(file);
     return result;
 }
 
-bool replaceFileSafely(const char* path, const void* data, size_t size)
+bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     std::wstring target;
     if (!systemPath(path, target))
         return false;
     target = resolveLinks(target);
+    // A file another program replaced or removed since it was read fails
+    // before anything is written; the look just before the swap (finish)
+    // catches what happens later.
+    if (!isExpectedFile(target, expected))
+        return false;
 
     // Opening for writing changes nothing and tells what the save may do: a
     // read-only file, a directory or a file another program holds open
@@ -362,7 +406,7 @@ bool replaceFileSafely(const char* path, const void* data, size_t size)
     bool ok = writeAll(file, bytes, size);
     ok = ok && FlushFileBuffers(file);
     ok = cleanup.close(file) && ok;
-    return cleanup.finish(ok, temp, target, exists);
+    return cleanup.finish(ok, temp, target, exists, expected);
 }
 
 uint64_t availableMemoryBytes()

@@ -36,6 +36,7 @@ const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
 
 struct PngTarget {
     const char* path;
+    const FileIdentity* expected;
     bool written;
 };
 
@@ -43,7 +44,7 @@ struct PngTarget {
 void writeEncodedPng(void* context, void* data, int size)
 {
     PngTarget* target = static_cast<PngTarget*>(context);
-    target->written = size > 0 && replaceFileSafely(target->path, data, static_cast<size_t>(size));
+    target->written = size > 0 && replaceFileSafely(target->path, data, static_cast<size_t>(size), target->expected);
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_
         out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-bool savePng(const RgbaImage& image, const char* path)
+bool savePng(const RgbaImage& image, const char* path, const FileIdentity* expected)
 {
     // The encoder counts its raw stream, (4 * width + 1) * height bytes, in an int.
     if (hasZeroSide(image) || image.width > (INT_MAX - 1) / 4 ||
@@ -100,7 +101,7 @@ bool savePng(const RgbaImage& image, const char* path)
     const uint8_t* rgba = byteForm(image, copy);
     if (!rgba)
         return false;
-    PngTarget target = {path, false};
+    PngTarget target = {path, expected, false};
     int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
                                          static_cast<int>(image.height), 4, rgba, 0);
     return encoded && target.written;

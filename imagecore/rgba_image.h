@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+struct FileIdentity;  // platform.h
+
 // QOI images are read and written only while height < kQoiPixelsMax / width:
 // the QOI codec's own limit, which keeps its int byte counts (at worst 5 bytes
 // a pixel) below 2 GiB.
@@ -56,10 +58,12 @@ void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_
 
 // Writes `image` to `path` as an 8-bit RGBA PNG. The file is encoded in memory
 // and replaces the target only once completely written (see platform.h): on
-// false any file already at `path` is byte for byte as it was. Refuses images
-// with a zero side, or whose raw PNG stream ((4 * width + 1) * height bytes)
-// does not fit the encoder's signed 32-bit arithmetic.
-bool savePng(const RgbaImage& image, const char* path);
+// false any file already at `path` is byte for byte as it was. With
+// `expected`, the identity of the file `image` was read from, the save fails
+// when the file at `path` is no longer that one. Refuses images with a zero
+// side, or whose raw PNG stream ((4 * width + 1) * height bytes) does not fit
+// the encoder's signed 32-bit arithmetic.
+bool savePng(const RgbaImage& image, const char* path, const FileIdentity* expected = nullptr);
 
 #ifdef IMAGECORE_WITH_QOI
 // Writes `image` to `path` as QOI (4 channels, colour space 1 = linear), with
