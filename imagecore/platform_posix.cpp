@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -184,20 +185,22 @@ void installEndingSignalHandlers()
     }
 }
 
-// The temporary file of one save, known to the signal handler from the moment
-// it exists until the save is over.
-struct TempRemovedOnSignal {
-    // Creates a file from the mkostemp pattern `temp` and returns its
-    // descriptor, -1 when it cannot (nothing is then left behind). The ending
-    // signals are blocked from before the handlers go in until the file is
-    // registered, so no signal finds the file created but not yet known, nor a
-    // handler briefly in place of one that ignores it.
-    int create(std::string& temp)
+// The temporary file of one save: known to the signal handler from the moment
+// it exists until the save is over, and removed on every way out of the save,
+// an exception's included, but the swap.
+struct TempFile {
+    int fd = -1;  // while open
+
+    // Creates a file from the mkostemp pattern `temp`, open in `fd`; false
+    // when it cannot (nothing is then left behind). The ending signals are
+    // blocked from before the handlers go in until the file is registered, so
+    // no signal finds the file created but not yet known, nor a handler
+    // briefly in place of one that ignores it.
+    bool create(std::string& temp)
     {
         sigset_t unblocked;
         sigprocmask(SIG_BLOCK, &endingSignals().set, &unblocked);
         installEndingSignalHandlers();
-        int fd = -1;
         if (temp.size() < sizeof gTempPath) {
             fd = mkostemp(&temp[0], O_CLOEXEC);
             if (fd >= 0) {
@@ -208,9 +211,35 @@ struct TempRemovedOnSignal {
             }
         }
         sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-        return fd;
+        return fd >= 0;
     }
-    ~TempRemovedOnSignal() { gTempExists = 0; }
+
+    // Closes the file; false when the close fails.
+    bool close()
+    {
+        const int open = fd;
+        fd = -1;
+        return ::close(open) == 0;
+    }
+
+    // Renames the closed file over `target`, where it then stays; false when
+    // the rename fails.
+    bool swapInto(const std::string& target)
+    {
+        if (rename(gTempPath, target.c_str()) != 0)
+            return false;
+        gTempExists = 0;
+        return true;
+    }
+
+    ~TempFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (gTempExists)
+            unlink(gTempPath);
+        gTempExists = 0;
+    }
 };
 
 #if defined(__linux__)
@@ -314,34 +343,9 @@ bool writeDirectly(const std::string& target, const uint8_t* data, size_t size)
     return close(fd) == 0 && written;
 }
 
-}  // namespace
-
-void prepareConsole(int&, char**&)
-{
-    // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
-}
-
-ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted,
-                         FileIdentity* identity)
-{
-    // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
-    // refused after fstat anyway, before anything is read from it.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ReadResult::cannotRead;
-    struct stat st;
-    ReadResult result = ReadResult::cannotRead;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
-        fcntl(fd, F_SETFL, 0) == 0)
-        result = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
-                                [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
-    if (result == ReadResult::read && identity)
-        *identity = identityOf(st);
-    close(fd);
-    return result;
-}
-
-bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
+// replaceFileSafely, except that running out of memory throws std::bad_alloc
+// (a temporary file already made goes as the stack unwinds).
+bool replaceFile(const char* path, const void* data, size_t size, const FileIdentity* expected)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     std::string target;
@@ -371,10 +375,10 @@ bool replaceFileSafely(const char* path, const void* data, size_t size, const Fi
 
     std::string base = baseNameOf(target).substr(0, kMaxTempBaseLength);
     std::string temp = directoryOf(target) + "/." + base + ".XXXXXX";
-    TempRemovedOnSignal cleanup;
-    int fd = cleanup.create(temp);
-    if (fd < 0)
+    TempFile file;
+    if (!file.create(temp))
         return false;
+    const int fd = file.fd;
 
     bool ok = !exists || dropInheritedAcl(target.c_str(), fd);
     if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
@@ -387,13 +391,46 @@ bool replaceFileSafely(const char* path, const void* data, size_t size, const Fi
         copyExtendedAttributes(target.c_str(), fd);
     ok = ok && writeAll(fd, bytes, size);
     ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
+    ok = file.close() && ok;
     // A file put in place of the one read, or rewritten, while the caller
     // worked on it is newer than what would replace it. (Another program can
     // still act between this look and the rename; no call closes that gap.)
     ok = ok && isExpectedFile(target, expected);
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    return ok && file.swapInto(target);
+}
+
+}  // namespace
+
+void prepareConsole(int&, char**&)
+{
+    // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
+}
+
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted,
+                         FileIdentity* identity)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
+    // refused after fstat anyway, before anything is read from it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ReadResult::cannotRead;
+    struct stat st;
+    ReadResult result = ReadResult::cannotRead;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+        fcntl(fd, F_SETFL, 0) == 0)
+        result = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
+                                [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
+    if (result == ReadResult::read && identity)
+        *identity = identityOf(st);
+    close(fd);
+    return result;
+}
+
+bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
+{
+    try {
+        return replaceFile(path, data, size, expected);
+    } catch (const std::bad_alloc&) {
+        return false;  // the attributes' copy, or a path, could not be allocated
+    }
 }

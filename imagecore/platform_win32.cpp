@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -199,9 +200,18 @@ BOOL WINAPI removeTempAndEnd(DWORD)
     return FALSE;
 }
 
+// Holds gTempLock for the length of a scope, whatever way it is left.
+struct TempLock {
+    TempLock() { EnterCriticalSection(&gTempLock); }
+    ~TempLock() { LeaveCriticalSection(&gTempLock); }
+    TempLock(const TempLock&) = delete;
+    TempLock& operator=(const TempLock&) = delete;
+};
+
 // Installs removeTempAndEnd for the length of one save and creates the
 // temporary file under the lock, so that the handler always finds it either
-// not yet created or registered.
+// not yet created or registered; the file is removed on every way out of the
+// save, an exception's included, but the swap.
 struct TempRemovedOnInterrupt {
     bool installed = false;
     TempRemovedOnInterrupt()
@@ -212,10 +222,16 @@ struct TempRemovedOnInterrupt {
     }
     ~TempRemovedOnInterrupt()
     {
-        EnterCriticalSection(&gTempLock);
-        gTempExists = false;
-        gTempHandle = INVALID_HANDLE_VALUE;
-        LeaveCriticalSection(&gTempLock);
+        {
+            TempLock lock;
+            if (gTempExists) {
+                if (gTempHandle != INVALID_HANDLE_VALUE)
+                    CloseHandle(gTempHandle);
+                DeleteFileW(gTempPath.c_str());
+            }
+            gTempExists = false;
+            gTempHandle = INVALID_HANDLE_VALUE;
+        }
         if (installed)
             SetConsoleCtrlHandler(removeTempAndEnd, FALSE);
     }
@@ -227,32 +243,31 @@ struct TempRemovedOnInterrupt {
     {
         unsigned number = unsigned(GetTickCount64()) * 2654435761u ^ unsigned(GetCurrentProcessId());
         HANDLE file = INVALID_HANDLE_VALUE;
-        EnterCriticalSection(&gTempLock);
+        TempLock lock;
         for (int attempt = 0; attempt < kTempNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
             wchar_t suffix[16];
             swprintf(suffix, 16, L".%08x", number + unsigned(attempt) * 7919u);
+            // Every allocation before the file exists: an exception leaves nothing behind.
             temp = directory + L"." + name + suffix;
+            gTempPath = temp;
             file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
             if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
                 break;
         }
         if (file != INVALID_HANDLE_VALUE) {
-            gTempPath = temp;
             gTempHandle = file;
             gTempExists = true;
         }
-        LeaveCriticalSection(&gTempLock);
         return file;
     }
 
     // Closes the file; false when the close fails.
     bool close(HANDLE file)
     {
-        EnterCriticalSection(&gTempLock);
+        TempLock lock;
         bool closed = CloseHandle(file) != 0;
         gTempHandle = INVALID_HANDLE_VALUE;
-        LeaveCriticalSection(&gTempLock);
         return closed;
     }
 
@@ -262,7 +277,7 @@ struct TempRemovedOnInterrupt {
     bool finish(bool ok, const std::wstring& temp, const std::wstring& target, bool targetExists,
                 const FileIdentity* expected)
     {
-        EnterCriticalSection(&gTempLock);
+        TempLock lock;
         // A file put in place of the one read, or rewritten, while the caller
         // worked on it is newer than what would replace it. (Another program
         // can still act between this look and the swap; no call closes that gap.)
@@ -278,7 +293,6 @@ struct TempRemovedOnInterrupt {
         if (!ok)
             DeleteFileW(temp.c_str());
         gTempExists = false;
-        LeaveCriticalSection(&gTempLock);
         return ok;
     }
 };
@@ -307,6 +321,58 @@ uint64_t jobHeadroom()
     if (flags & JOB_OBJECT_LIMIT_JOB_MEMORY)  // the other processes of the job are not counted
         least = std::min(least, headroom(job.JobMemoryLimit, committed));
     return least;
+}
+
+// replaceFileSafely, except that running out of memory throws std::bad_alloc
+// (which only the paths' allocations can, all before the temporary exists).
+bool replaceFile(const char* path, const void* data, size_t size, const FileIdentity* expected)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::wstring target;
+    if (!systemPath(path, target))
+        return false;
+    target = resolveLinks(target);
+    // A file another program replaced or removed since it was read fails
+    // before anything is written; the look just before the swap (finish)
+    // catches what happens later.
+    if (!isExpectedFile(target, expected))
+        return false;
+
+    // Opening for writing changes nothing and tells what the save may do: a
+    // read-only file, a directory or a file another program holds open
+    // without sharing fail here, untouched.
+    bool exists = false;
+    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        exists = true;
+        if (GetFileType(probe) != FILE_TYPE_DISK) {
+            // A device or a pipe has nothing to lose and is written directly.
+            bool written = writeAll(probe, bytes, size);
+            return CloseHandle(probe) && written;
+        }
+        CloseHandle(probe);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return false;
+    }
+
+    std::wstring directory, name, temp;
+    splitPath(target, directory, name);
+    if (name.size() > kMaxTempBaseLength) {
+        // Cut between characters, not inside a surrogate pair.
+        size_t keep = kMaxTempBaseLength;
+        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
+            --keep;
+        name.resize(keep);
+    }
+    TempRemovedOnInterrupt cleanup;
+    HANDLE file = cleanup.create(directory, name, temp);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = writeAll(file, bytes, size);
+    ok = ok && FlushFileBuffers(file);
+    ok = cleanup.close(file) && ok;
+    return cleanup.finish(ok, temp, target, exists, expected);
 }
 
 }  // namespace
@@ -361,52 +427,11 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
 
 bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    std::wstring target;
-    if (!systemPath(path, target))
-        return false;
-    target = resolveLinks(target);
-    // A file another program replaced or removed since it was read fails
-    // before anything is written; the look just before the swap (finish)
-    // catches what happens later.
-    if (!isExpectedFile(target, expected))
-        return false;
-
-    // Opening for writing changes nothing and tells what the save may do: a
-    // read-only file, a directory or a file another program holds open
-    // without sharing fail here, untouched.
-    bool exists = false;
-    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        exists = true;
-        if (GetFileType(probe) != FILE_TYPE_DISK) {
-            // A device or a pipe has nothing to lose and is written directly.
-            bool written = writeAll(probe, bytes, size);
-            return CloseHandle(probe) && written;
-        }
-        CloseHandle(probe);
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-        return false;
+    try {
+        return replaceFile(path, data, size, expected);
+    } catch (const std::bad_alloc&) {
+        return false;  // a path could not be allocated
     }
-
-    std::wstring directory, name, temp;
-    splitPath(target, directory, name);
-    if (name.size() > kMaxTempBaseLength) {
-        // Cut between characters, not inside a surrogate pair.
-        size_t keep = kMaxTempBaseLength;
-        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
-            --keep;
-        name.resize(keep);
-    }
-    TempRemovedOnInterrupt cleanup;
-    HANDLE file = cleanup.create(directory, name, temp);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = writeAll(file, bytes, size);
-    ok = ok && FlushFileBuffers(file);
-    ok = cleanup.close(file) && ok;
-    return cleanup.finish(ok, temp, target, exists, expected);
 }
 
 uint64_t availableMemoryBytes()
