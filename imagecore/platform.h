@@ -65,7 +65,8 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
 // ignored signal stays ignored. False when anything fails: the temporary is
 // removed and any file at `path` is byte for byte as it was. A target that
 // exists but cannot be opened for writing (on Windows also one that another
-// program holds open), or is a directory, fails without being touched. A
+// program holds open without sharing it for reading, writing and deletion),
+// or is a directory, fails without being touched and with nothing created. A
 // non-regular target (a device, a FIFO) has nothing to lose and is written
 // directly. With `expected` (a rewrite of a file that was read), the target
 // must still be that file, checked just before the swap: one that another

@@ -340,10 +340,11 @@ bool replaceFile(const char* path, const void* data, size_t size, const FileIden
 
     // Opening for writing changes nothing and tells what the save may do: a
     // read-only file, a directory or a file another program holds open
-    // without sharing fail here, untouched.
+    // without sharing it for writing fail here, untouched.
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     bool exists = false;
-    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         exists = true;
         if (GetFileType(probe) != FILE_TYPE_DISK) {
@@ -351,6 +352,14 @@ bool replaceFile(const char* path, const void* data, size_t size, const FileIden
             bool written = writeAll(probe, bytes, size);
             return CloseHandle(probe) && written;
         }
+        CloseHandle(probe);
+        // ReplaceFileW reads and deletes the target as well: a file held open
+        // without sharing it for those fails here too, before anything is
+        // created (ReplaceFileW would fail, but under Wine leave a file of its own).
+        probe = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return false;
         CloseHandle(probe);
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
