@@ -24,6 +24,6 @@ bool fillTransparentPixels(RgbaImage& image, FillMode mode);
 
 // Replaces the file at `path` by `image` as an 8-bit RGBA PNG. False when the
 // write failed, for lack of memory too, or when the file at `path` is no
-// longer the one `read` identifies (another program replaced or rewrote it
-// during the fill); the file is then as it was.
+// longer the one `read` identifies (another program replaced, rewrote or
+// removed it during the fill); whatever is at `path` is then left as it is.
 bool saveFilled(const RgbaImage& image, const char* path, const FileIdentity& read);
