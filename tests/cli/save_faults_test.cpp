@@ -358,22 +358,15 @@ TEST(SaveFaults, EndingSignalDuringASaveRemovesTheTemporaryFile)
 
 namespace {
 
-// Where in edgefill's work on a file another program steps in.
-enum class Moment {
-    fill,  // the file is read and being filled: "Processing" printed, "saving" not yet
-    save,  // the filled image is being written: the save's temporary is beside the file
-};
-
-// Starts edgefill on `file` in `dir`, stops it at `moment`, lets `change` act
-// on the stopped run's file and then lets the run go on to its end. Returns
-// how it ended, and in `caught` whether it was stopped within the moment
-// (when not, `change` did not run).
-RunResult changeDuringRun(const TempDir& dir, const std::string& file, Moment moment, void (*change)(const TempDir&),
-                          bool& caught)
+// Starts edgefill on `file` in `dir`, stops it during its fill (the file read,
+// "Processing" printed and "saving" not yet), lets `change` act on the
+// stopped run's file and then lets the run go on to its end. Returns how it
+// ended, and in `caught` whether it was stopped during the fill (when not,
+// `change` did not run).
+RunResult changeDuringFill(const TempDir& dir, const std::string& file, void (*change)(const TempDir&), bool& caught)
 {
     RunResult result;
     caught = false;
-    const std::vector<std::string> before = entriesOf(dir.path);
     int out[2];
     if (pipe(out) != 0) {
         ADD_FAILURE() << "pipe failed";
@@ -402,25 +395,24 @@ RunResult changeDuringRun(const TempDir& dir, const std::string& file, Moment mo
         while ((n = read(out[0], buffer, sizeof buffer)) > 0)
             result.out.append(buffer, size_t(n));
     };
-    auto inMoment = [&] {
-        if (moment == Moment::fill)
-            return result.out.find("Processing") != std::string::npos && result.out.find("saving") == std::string::npos;
-        return entriesOf(dir.path).size() > before.size();
+    // The tool flushes each word before its step, so what the pipe holds says where it is.
+    auto filling = [&] {
+        return result.out.find("Processing") != std::string::npos && result.out.find("saving") == std::string::npos;
     };
     int status = 0;
     bool ended = false;
     while (!ended && waitpid(pid, &status, WNOHANG) == 0) {
         readAvailable();
-        if (!inMoment())
+        if (!filling())
             continue;
-        // Only a stopped run cannot move past the moment between the look and the change.
+        // Only a stopped run cannot move on to its save between the look and the change.
         kill(pid, SIGSTOP);
         if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
             ended = true;
             break;
         }
         readAvailable();
-        caught = inMoment();
+        caught = filling();
         if (caught)
             change(dir);
         kill(pid, SIGCONT);
@@ -447,10 +439,10 @@ const Bytes& newerVersion()
 }  // namespace
 
 // Another program (an image editor saving, a version-control checkout) puts
-// a newer version of the file in place, or removes it, while edgefill works
-// on it: the filled old image must not replace what is there now. The change
-// lands during the fill, or while the save writes its temporary, after its
-// first look at the target.
+// a newer version of the file in place, or removes it, while edgefill fills
+// it: the filled old image must not replace what is there now. (The same
+// change at every later moment of the save, up to its swap, is the platform
+// tests'.)
 TEST(SaveFaults, FileChangedDuringAFillIsNotOverwritten)
 {
     const Bytes input = noisePng(1024, 13);
@@ -468,26 +460,23 @@ TEST(SaveFaults, FileChangedDuringAFillIsNotOverwritten)
         {"rewritten in place", [](const TempDir& dir) { writeBytes(dir.file("big.png"), newerVersion()); }, true},
         {"removed", [](const TempDir& dir) { ASSERT_EQ(unlink(dir.file("big.png").c_str()), 0); }, false},
     };
-    for (Moment moment : {Moment::fill, Moment::save}) {
-        const char* when = moment == Moment::fill ? "during the fill" : "during the save";
-        for (const Change& change : changes) {
-            bool caught = false;
-            for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-                TempDir dir;
-                writeBytes(dir.file("big.png"), input);
-                RunResult run = changeDuringRun(dir, "big.png", moment, change.apply, caught);
-                if (!caught)
-                    continue;
-                EXPECT_EQ(run.out, "Processing big.png ... saving ... Failed to write!\n") << change.name << " " << when;
-                EXPECT_EQ(run.exitStatus, 0) << change.name << " " << when;
-                EXPECT_EQ(entriesOf(dir.path), change.kept ? std::vector<std::string>{"big.png"} : std::vector<std::string>{})
-                    << change.name << " " << when << ": a temporary was left, or a file made";
-                if (change.kept) {
-                    EXPECT_EQ(readBytes(dir.file("big.png")), newerVersion()) << change.name << " " << when;
-                }
+    for (const Change& change : changes) {
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            TempDir dir;
+            writeBytes(dir.file("big.png"), input);
+            RunResult run = changeDuringFill(dir, "big.png", change.apply, caught);
+            if (!caught)
+                continue;
+            EXPECT_EQ(run.out, "Processing big.png ... saving ... Failed to write!\n") << change.name;
+            EXPECT_EQ(run.exitStatus, 0) << change.name;
+            EXPECT_EQ(entriesOf(dir.path), change.kept ? std::vector<std::string>{"big.png"} : std::vector<std::string>{})
+                << change.name << ": a temporary was left, or a file made";
+            if (change.kept) {
+                EXPECT_EQ(readBytes(dir.file("big.png")), newerVersion()) << change.name;
             }
-            EXPECT_TRUE(caught) << "no attempt stopped the run " << when << " for " << change.name;
         }
+        EXPECT_TRUE(caught) << "no attempt stopped the run during the fill for " << change.name;
     }
 }
 

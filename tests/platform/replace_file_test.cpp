@@ -1,7 +1,10 @@
-// The safe save when memory runs out: whichever allocation of a save fails,
-// the save answers false instead of throwing, no temporary file is left
-// beside the target, and the target is byte for byte as it was.
+// The safe save at every moment of its work, each allocation of a save in
+// turn: when that allocation fails, the save answers false instead of
+// throwing, no temporary file is left beside the target and the target is
+// byte for byte as it was; when another program changes the target there, a
+// rewrite of the file that was read leaves the change as it is.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "failing_new.h"
+#include "allocation_trap.h"
 #include "platform.h"
 #include "test_support.h"
 
@@ -113,5 +116,73 @@ TEST(ReplaceFileSafely, EachAllocationFailingInTurnLeavesNoTemporaryAndTheTarget
         }
         // Every case allocates (paths at least), so some failure was tried before the save went through.
         EXPECT_GT(n, 1) << target.name;
+    }
+}
+
+namespace {
+
+const Bytes kNewer = {'a', ' ', 'n', 'e', 'w', 'e', 'r', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n'};
+
+const TempDir& dirOf(void* context)
+{
+    return *static_cast<const TempDir*>(context);
+}
+
+struct Change {
+    const char* name;
+    void (*apply)(void* dir);  // a TempDir holding target.png
+    bool kept;                 // a file is at the target afterwards: the newer version
+};
+
+const Change kChanges[] = {
+    {"another file renamed over it",
+     [](void* context) {
+         const TempDir& dir = dirOf(context);
+         writeBytes(dir.file("newer.png"), kNewer);
+         ASSERT_EQ(rename(dir.file("newer.png").c_str(), dir.file("target.png").c_str()), 0);
+     },
+     true},
+    {"rewritten in place", [](void* context) { writeBytes(dirOf(context).file("target.png"), kNewer); }, true},
+    {"removed", [](void* context) { ASSERT_EQ(unlink(dirOf(context).file("target.png").c_str()), 0); }, false},
+};
+
+}  // namespace
+
+// The change lands at each allocation of the save in turn: before its first
+// look at the target, between that look and the temporary file, and (where
+// the file system takes extended attributes, copied then) while the
+// temporary exists.
+TEST(ReplaceFileSafely, ARewriteLeavesAFileChangedAtAnyMomentOfItAsItIs)
+{
+    for (const Change& change : kChanges) {
+        long n = 0;
+        for (bool done = false; !done; ++n) {
+            TempDir dir;
+            makeOldWithAttributes(dir);
+            const std::string path = dir.file("target.png");
+            FileIdentity identity;
+            std::vector<uint8_t> bytes;
+            ASSERT_EQ(readWholeFile(path.c_str(), bytes, 1024, nullptr, &identity), ReadResult::read);
+
+            actAtAllocation(n, change.apply, &dir);
+            const bool saved = replaceFileSafely(path.c_str(), kNew.data(), kNew.size(), &identity);
+            const bool changed = allocationsSinceArmed() > n;
+            failAllocation(-1);
+
+            const std::string what = std::string(change.name) + " at allocation " + std::to_string(n);
+            done = !changed;
+            if (done) {
+                EXPECT_TRUE(saved) << what << ": the file read, unchanged, was not replaced";
+                EXPECT_EQ(readBytes(path), kNew) << what;
+                continue;
+            }
+            EXPECT_FALSE(saved) << what;
+            EXPECT_EQ(entriesOf(dir.path), change.kept ? std::vector<std::string>{"target.png"} : std::vector<std::string>{})
+                << what << ": a temporary was left behind";
+            if (change.kept) {
+                EXPECT_EQ(readBytes(path), kNewer) << what;
+            }
+        }
+        EXPECT_GT(n, 2) << change.name;
     }
 }
