@@ -22,7 +22,7 @@ uint64_t fillPeakBytes(uint64_t width, uint64_t height)
 
 }  // namespace
 
-LoadResult loadForFill(RgbaImage& image, const char* path)
+LoadResult loadForFill(RgbaImage& image, const char* path, FileIdentity& read)
 {
     LoadOptions options;
     options.refuseAnimation = true;
@@ -30,6 +30,7 @@ LoadResult loadForFill(RgbaImage& image, const char* path)
     const LoadResult opening = openImage(path, options, opened);
     if (opening != LoadResult::loaded)
         return opening;
+    read = opened.identity;
     return decodeWithinBudget(opened, fillPeakBytes(opened.width, opened.height), image);
 }
 

@@ -12,11 +12,12 @@ enum class FillMode {
     distance,   // --fast
 };
 
-// Loads the image at `path` into the empty `image` for a fill: overBudget
-// when the decode or the fill after it (with either fill, the figures are in
-// the README) would need more memory than the process can get. An animation is refused, since the rewrite would keep
-// one frame of it.
-LoadResult loadForFill(RgbaImage& image, const char* path);
+// Loads the image at `path` into the empty `image` for a fill, and sets
+// `read` to the identity of the file it came from: overBudget when the decode
+// or the fill after it (with either fill, the figures are in the README) would
+// need more memory than the process can get. An animation is refused, since
+// the rewrite would keep one frame of it.
+LoadResult loadForFill(RgbaImage& image, const char* path, FileIdentity& read);
 
 // Fills the transparent pixels of `image` with `mode`. False when memory ran
 // out: the image may then be partly filled and must not be saved.

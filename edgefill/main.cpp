@@ -11,7 +11,8 @@
 static void processFile(const char* path, FillMode mode)
 {
     RgbaImage image;
-    const LoadResult loading = loadForFill(image, path);
+    FileIdentity read;
+    const LoadResult loading = loadForFill(image, path, read);
     if (loading != LoadResult::loaded) {
         printf("%s%s\n", loadRefusalText(loading), path);
         return;
@@ -25,7 +26,7 @@ static void processFile(const char* path, FillMode mode)
     }
     printf("saving ... ");
     fflush(stdout);
-    printf(savePng(image, path) == SaveResult::saved ? "OK\n" : "Failed to write!\n");
+    printf(savePng(image, path, &read) == SaveResult::saved ? "OK\n" : "Failed to write!\n");
 }
 
 int main(int argc, char** argv)

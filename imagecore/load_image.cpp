@@ -75,7 +75,7 @@ LoadResult openImage(const char* path, const LoadOptions& options, OpenedImage& 
 {
     try {
         const PrefixCheck prefixCheck = options.readQoi ? prefixHasSignatureOrQoi : prefixHasSignature;
-        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixCheck)) {
+        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixCheck, &opened.identity)) {
         case ReadResult::read:
             break;
         case ReadResult::refusedByPrefix:

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform.h"
 #include "rgba_image.h"
 
 struct ImageFormat;  // a row of the format table (image_format.h)
@@ -73,9 +74,12 @@ struct LoadOptions {
     bool readQoi = false;
 };
 
-// A file through openImage: its bytes, its format, and the image its header declares.
+// A file through openImage: its bytes, which file they are, its format, and
+// the image its header declares.
 struct OpenedImage {
     std::vector<uint8_t> file;
+    // The file read (openImage only), for a save that rewrites it (platform.h).
+    FileIdentity identity;
     const ImageFormat* format = nullptr;
     uint64_t width = 0;   // as declared; 0 when the header declares no image the
     uint64_t height = 0;  // decoder would allocate for (the decode then fails)

@@ -24,6 +24,17 @@ const size_t kPrefixBytes = 64;
 // Answers whether a file starting with `size` bytes at `data` is worth reading on.
 using PrefixCheck = bool (*)(const uint8_t* data, size_t size);
 
+// One version of one file, as it was read: what tells a save that the file
+// it would replace is no longer the one the caller read. POSIX: device, inode,
+// size and modification time in nanoseconds; Windows: volume serial number,
+// file index, size and last write time in 100-nanosecond ticks.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;
+};
+
 // What readWholeFile did.
 enum class ReadResult {
     read,             // `bytes` holds the whole file
@@ -35,10 +46,11 @@ enum class ReadResult {
 // without blocking and refused before any read when it is not a regular file
 // (a FIFO, a device or a directory), or is longer than `maxBytes`. With a
 // `prefixAccepted` check, its first kPrefixBytes (all of a shorter file) are
-// read and checked before the rest. Unless the result is `read`, `bytes` is
+// read and checked before the rest. With `identity`, it is set to the opened
+// file's when the result is `read`. Unless the result is `read`, `bytes` is
 // unspecified. May throw std::bad_alloc.
 ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes,
-                         PrefixCheck prefixAccepted = nullptr);
+                         PrefixCheck prefixAccepted = nullptr, FileIdentity* identity = nullptr);
 
 // Replaces the file at `path` with `size` bytes of `data`, all or nothing.
 // The bytes go to a new temporary file in the real target's directory (a
@@ -53,10 +65,14 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
 // ignored signal stays ignored. False when anything fails: the temporary is
 // removed and any file at `path` is byte for byte as it was. A target that
 // exists but cannot be opened for writing (on Windows also one that another
-// program holds open), or is a directory, fails without being touched. A
+// program holds open without sharing it for reading, writing and deletion),
+// or is a directory, fails without being touched and with nothing created. A
 // non-regular target (a device, a FIFO) has nothing to lose and is written
-// directly.
-bool replaceFileSafely(const char* path, const void* data, size_t size);
+// directly. With `expected` (a rewrite of a file that was read), the target
+// must still be that file, checked just before the swap: one that another
+// program replaced, rewrote or removed in the meantime fails, untouched.
+// Never throws: running out of memory is one more way to fail.
+bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected = nullptr);
 
 // Bytes this process can still get: the least of what its address-space limit
 // leaves above what is mapped, what its cgroup's memory limit leaves above its

@@ -1,10 +1,10 @@
-// The platform layer on Linux and other POSIX systems. Linux-only parts (the
-// extended attributes, /proc and the cgroups) are marked; elsewhere they are
-// absent or read nothing.
+// The platform layer on Linux and other POSIX systems: the console, reading a
+// file and the safe save; the memory probe is platform_posix_memory.cpp.
+// Linux-only parts (the extended attributes) are marked; elsewhere they are
+// absent.
 #include "platform.h"
 #include "platform_read.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -185,20 +185,22 @@ void installEndingSignalHandlers()
     }
 }
 
-// The temporary file of one save, known to the signal handler from the moment
-// it exists until the save is over.
-struct TempRemovedOnSignal {
-    // Creates a file from the mkostemp pattern `temp` and returns its
-    // descriptor, -1 when it cannot (nothing is then left behind). The ending
-    // signals are blocked from before the handlers go in until the file is
-    // registered, so no signal finds the file created but not yet known, nor a
-    // handler briefly in place of one that ignores it.
-    int create(std::string& temp)
+// The temporary file of one save: known to the signal handler from the moment
+// it exists until the save is over, and removed on every way out of the save,
+// an exception's included, but the swap.
+struct TempFile {
+    int fd = -1;  // while open
+
+    // Creates a file from the mkostemp pattern `temp`, open in `fd`; false
+    // when it cannot (nothing is then left behind). The ending signals are
+    // blocked from before the handlers go in until the file is registered, so
+    // no signal finds the file created but not yet known, nor a handler
+    // briefly in place of one that ignores it.
+    bool create(std::string& temp)
     {
         sigset_t unblocked;
         sigprocmask(SIG_BLOCK, &endingSignals().set, &unblocked);
         installEndingSignalHandlers();
-        int fd = -1;
         if (temp.size() < sizeof gTempPath) {
             fd = mkostemp(&temp[0], O_CLOEXEC);
             if (fd >= 0) {
@@ -209,9 +211,35 @@ struct TempRemovedOnSignal {
             }
         }
         sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-        return fd;
+        return fd >= 0;
     }
-    ~TempRemovedOnSignal() { gTempExists = 0; }
+
+    // Closes the file; false when the close fails.
+    bool close()
+    {
+        const int open = fd;
+        fd = -1;
+        return ::close(open) == 0;
+    }
+
+    // Renames the closed file over `target`, where it then stays; false when
+    // the rename fails.
+    bool swapInto(const std::string& target)
+    {
+        if (rename(gTempPath, target.c_str()) != 0)
+            return false;
+        gTempExists = 0;
+        return true;
+    }
+
+    ~TempFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (gTempExists)
+            unlink(gTempPath);
+        gTempExists = 0;
+    }
 };
 
 #if defined(__linux__)
@@ -277,6 +305,28 @@ bool readFully(int fd, uint8_t* data, size_t size)
     return true;
 }
 
+FileIdentity identityOf(const struct stat& st)
+{
+    FileIdentity identity;
+    identity.volume = uint64_t(st.st_dev);
+    identity.file = uint64_t(st.st_ino);
+    identity.size = uint64_t(st.st_size);
+    identity.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+// True without an `expected` identity, or when the file at `target` is the
+// one it identifies (a target that is gone is not).
+bool isExpectedFile(const std::string& target, const FileIdentity* expected)
+{
+    if (!expected)
+        return true;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0)
+        return false;
+    return sameFileIdentity(identityOf(st), *expected);
+}
+
 mode_t newFileMode()
 {
     mode_t mask = umask(0);
@@ -293,186 +343,20 @@ bool writeDirectly(const std::string& target, const uint8_t* data, size_t size)
     return close(fd) == 0 && written;
 }
 
-// Reads a small /proc or /sys file whole into `text`; false when it cannot.
-bool readSmallFile(const std::string& path, std::string& text)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[4096];
-    text.clear();
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, size_t(n));
-    }
-    close(fd);
-    return !text.empty();
-}
-
-// The decimal number at the start of a file (v2's "max" reads as no limit).
-bool readNumberFile(const std::string& path, uint64_t& value)
-{
-    std::string text;
-    if (!readSmallFile(path, text))
-        return false;
-    if (text.compare(0, 3, "max") == 0) {
-        value = UINT64_MAX;
-        return true;
-    }
-    char* end = nullptr;
-    errno = 0;
-    value = strtoull(text.c_str(), &end, 10);
-    return end != text.c_str() && errno == 0;
-}
-
-// Sets `value` to the number after "`key` " at the start of a line of a
-// "key value" file (memory.stat, /proc/meminfo); false, `value` untouched,
-// when the file or the key is missing.
-bool readKeyedNumber(const std::string& path, const std::string& key, uint64_t& value)
-{
-    std::string text;
-    if (!readSmallFile(path, text))
-        return false;
-    const std::string field = key + " ";
-    size_t at = 0;
-    while (at < text.size()) {
-        if (text.compare(at, field.size(), field) == 0) {
-            value = strtoull(text.c_str() + at + field.size(), nullptr, 10);
-            return true;
-        }
-        const size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return false;
-}
-
-uint64_t headroom(uint64_t limit, uint64_t used)
-{
-    return limit > used ? limit - used : 0;
-}
-
-uint64_t addressSpaceHeadroom()
-{
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return UINT64_MAX;
-    std::string statm;
-    uint64_t mappedPages = 0;
-    if (readSmallFile("/proc/self/statm", statm))  // Linux
-        mappedPages = strtoull(statm.c_str(), nullptr, 10);
-    return headroom(limit.rlim_cur, mappedPages * uint64_t(sysconf(_SC_PAGESIZE)));
-}
-
-// The files of one cgroup version's memory controller.
-struct CgroupFiles {
-    const char* limit;
-    const char* usage;
-    const char* stat;
-    // The page cache not touched lately, counted in the usage although the
-    // kernel reclaims it before it fails an allocation (the tool's own saves
-    // leave much of it).
-    const char* reclaimable;
-};
-const CgroupFiles kCgroupV2 = {"memory.max", "memory.current", "memory.stat", "inactive_file"};
-const CgroupFiles kCgroupV1 = {"memory.limit_in_bytes", "memory.usage_in_bytes", "memory.stat", "total_inactive_file"};
-
-// The least headroom from the cgroup directory `path` up to `root`: a limit
-// anywhere above also binds.
-uint64_t cgroupHeadroom(const std::string& root, std::string path, const CgroupFiles& files)
-{
-    uint64_t least = UINT64_MAX;
-    for (;;) {
-        uint64_t limit = 0, used = 0;
-        std::string dir = root + path + "/";
-        if (readNumberFile(dir + files.limit, limit) && limit != UINT64_MAX && readNumberFile(dir + files.usage, used)) {
-            uint64_t reclaimable = 0;
-            readKeyedNumber(dir + files.stat, files.reclaimable, reclaimable);
-            used -= std::min(used, reclaimable);
-            least = std::min(least, headroom(limit, used));
-        }
-        size_t slash = path.rfind('/');
-        if (path.empty() || slash == std::string::npos)
-            return least;
-        path.resize(slash);
-    }
-}
-
-// /proc/self/cgroup (Linux) lines read "id:controllers:path"; v2 has id 0 and
-// no controllers, v1 lists "memory" among its controllers.
-uint64_t cgroupsHeadroom()
-{
-    std::string lines;
-    if (!readSmallFile("/proc/self/cgroup", lines))
-        return UINT64_MAX;
-    uint64_t least = UINT64_MAX;
-    size_t start = 0;
-    while (start < lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size();
-        std::string line = lines.substr(start, end - start);
-        start = end + 1;
-        size_t first = line.find(':');
-        size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-        if (second == std::string::npos)
-            continue;
-        std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
-        std::string path = line.substr(second + 1);
-        if (path == "/")
-            path.clear();
-        if (line.compare(0, first, "0") == 0 && controllers == ",,") {
-            for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
-                least = std::min(least, cgroupHeadroom(root, path, kCgroupV2));
-        } else if (controllers.find(",memory,") != std::string::npos) {
-            least = std::min(least, cgroupHeadroom("/sys/fs/cgroup/memory", path, kCgroupV1));
-        }
-    }
-    return least;
-}
-
-uint64_t physicalMemoryAvailable()
-{
-    uint64_t kilobytes = 0;
-    return readKeyedNumber("/proc/meminfo", "MemAvailable:", kilobytes) ? kilobytes * 1024 : UINT64_MAX;  // Linux
-}
-
-}  // namespace
-
-void prepareConsole(int&, char**&)
-{
-    // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
-}
-
-ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
-{
-    // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
-    // refused after fstat anyway, before anything is read from it.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return ReadResult::cannotRead;
-    struct stat st;
-    ReadResult result = ReadResult::cannotRead;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
-        fcntl(fd, F_SETFL, 0) == 0)
-        result = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
-                                [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
-    close(fd);
-    return result;
-}
-
-bool replaceFileSafely(const char* path, const void* data, size_t size)
+// replaceFileSafely, except that running out of memory throws std::bad_alloc
+// (a temporary file already made goes as the stack unwinds).
+bool replaceFile(const char* path, const void* data, size_t size, const FileIdentity* expected)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     std::string target;
     if (!resolveSymlinks(path, target))
         return false;
 
+    // A file another program replaced or removed since it was read fails
+    // before anything is written; the look just before the swap (below)
+    // catches what happens later.
+    if (!isExpectedFile(target, expected))
+        return false;
     FileSizeSignalIgnored fileSizeGuard;
     struct stat existing;
     bool exists = stat(target.c_str(), &existing) == 0;
@@ -491,10 +375,10 @@ bool replaceFileSafely(const char* path, const void* data, size_t size)
 
     std::string base = baseNameOf(target).substr(0, kMaxTempBaseLength);
     std::string temp = directoryOf(target) + "/." + base + ".XXXXXX";
-    TempRemovedOnSignal cleanup;
-    int fd = cleanup.create(temp);
-    if (fd < 0)
+    TempFile file;
+    if (!file.create(temp))
         return false;
+    const int fd = file.fd;
 
     bool ok = !exists || dropInheritedAcl(target.c_str(), fd);
     if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
@@ -507,14 +391,46 @@ bool replaceFileSafely(const char* path, const void* data, size_t size)
         copyExtendedAttributes(target.c_str(), fd);
     ok = ok && writeAll(fd, bytes, size);
     ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    ok = file.close() && ok;
+    // A file put in place of the one read, or rewritten, while the caller
+    // worked on it is newer than what would replace it. (Another program can
+    // still act between this look and the rename; no call closes that gap.)
+    ok = ok && isExpectedFile(target, expected);
+    return ok && file.swapInto(target);
 }
 
-uint64_t availableMemoryBytes()
+}  // namespace
+
+void prepareConsole(int&, char**&)
 {
-    return std::min({addressSpaceHeadroom(), cgroupsHeadroom(), physicalMemoryAvailable()});
+    // POSIX hands main the arguments' bytes as they are, and writes "\n" as "\n".
+}
+
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted,
+                         FileIdentity* identity)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the file is
+    // refused after fstat anyway, before anything is read from it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ReadResult::cannotRead;
+    struct stat st;
+    ReadResult result = ReadResult::cannotRead;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+        fcntl(fd, F_SETFL, 0) == 0)
+        result = readInTwoSteps(static_cast<size_t>(st.st_size), bytes, prefixAccepted,
+                                [fd](uint8_t* data, size_t count) { return readFully(fd, data, count); });
+    if (result == ReadResult::read && identity)
+        *identity = identityOf(st);
+    close(fd);
+    return result;
+}
+
+bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
+{
+    try {
+        return replaceFile(path, data, size, expected);
+    } catch (const std::bad_alloc&) {
+        return false;  // the attributes' copy, or a path, could not be allocated
+    }
 }

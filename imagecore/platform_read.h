@@ -1,5 +1,6 @@
-// platform_read.h - the part of readWholeFile (platform.h) that is the same on
-// every system. Internal to platform_posix.cpp and platform_win32.cpp.
+// platform_read.h - the parts of readWholeFile and of the identity check of
+// replaceFileSafely (platform.h) that are the same on every system. Internal
+// to platform_posix.cpp and platform_win32.cpp.
 #pragma once
 
 #include <algorithm>
@@ -26,4 +27,10 @@ ReadResult readInTwoSteps(size_t size, std::vector<uint8_t>& bytes, PrefixCheck 
         return ReadResult::read;
     bytes.resize(size);
     return readFully(bytes.data() + prefix, size - prefix) ? ReadResult::read : ReadResult::cannotRead;
+}
+
+// True when `a` and `b` identify the same version of the same file.
+inline bool sameFileIdentity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.volume == b.volume && a.file == b.file && a.size == b.size && a.modified == b.modified;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -141,6 +142,35 @@ bool writeAll(HANDLE file, const uint8_t* data, size_t size)
     return true;
 }
 
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    identity.size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    identity.modified = int64_t(uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime);
+    return identity;
+}
+
+// True without an `expected` identity, or when the file at `target` is the
+// one it identifies (a target that is gone or cannot be asked is not).
+bool isExpectedFile(const std::wstring& target, const FileIdentity* expected)
+{
+    if (!expected)
+        return true;
+    // No access asked for: the file's attributes only, whoever holds it open.
+    HANDLE file = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known)
+        return false;
+    return sameFileIdentity(identityOf(info), *expected);
+}
+
 // The temporary file in progress, for the console control handler (Ctrl+C,
 // Ctrl+Break, a closed console window), which Windows runs on a thread of its
 // own while the save goes on. The lock orders the two: the handler removes the
@@ -170,9 +200,18 @@ BOOL WINAPI removeTempAndEnd(DWORD)
     return FALSE;
 }
 
+// Holds gTempLock for the length of a scope, whatever way it is left.
+struct TempLock {
+    TempLock() { EnterCriticalSection(&gTempLock); }
+    ~TempLock() { LeaveCriticalSection(&gTempLock); }
+    TempLock(const TempLock&) = delete;
+    TempLock& operator=(const TempLock&) = delete;
+};
+
 // Installs removeTempAndEnd for the length of one save and creates the
 // temporary file under the lock, so that the handler always finds it either
-// not yet created or registered.
+// not yet created or registered; the file is removed on every way out of the
+// save, an exception's included, but the swap.
 struct TempRemovedOnInterrupt {
     bool installed = false;
     TempRemovedOnInterrupt()
@@ -183,10 +222,16 @@ struct TempRemovedOnInterrupt {
     }
     ~TempRemovedOnInterrupt()
     {
-        EnterCriticalSection(&gTempLock);
-        gTempExists = false;
-        gTempHandle = INVALID_HANDLE_VALUE;
-        LeaveCriticalSection(&gTempLock);
+        {
+            TempLock lock;
+            if (gTempExists) {
+                if (gTempHandle != INVALID_HANDLE_VALUE)
+                    CloseHandle(gTempHandle);
+                DeleteFileW(gTempPath.c_str());
+            }
+            gTempExists = false;
+            gTempHandle = INVALID_HANDLE_VALUE;
+        }
         if (installed)
             SetConsoleCtrlHandler(removeTempAndEnd, FALSE);
     }
@@ -198,41 +243,45 @@ struct TempRemovedOnInterrupt {
     {
         unsigned number = unsigned(GetTickCount64()) * 2654435761u ^ unsigned(GetCurrentProcessId());
         HANDLE file = INVALID_HANDLE_VALUE;
-        EnterCriticalSection(&gTempLock);
+        TempLock lock;
         for (int attempt = 0; attempt < kTempNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
             wchar_t suffix[16];
             swprintf(suffix, 16, L".%08x", number + unsigned(attempt) * 7919u);
+            // Every allocation before the file exists: an exception leaves nothing behind.
             temp = directory + L"." + name + suffix;
+            gTempPath = temp;
             file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
             if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
                 break;
         }
         if (file != INVALID_HANDLE_VALUE) {
-            gTempPath = temp;
             gTempHandle = file;
             gTempExists = true;
         }
-        LeaveCriticalSection(&gTempLock);
         return file;
     }
 
     // Closes the file; false when the close fails.
     bool close(HANDLE file)
     {
-        EnterCriticalSection(&gTempLock);
+        TempLock lock;
         bool closed = CloseHandle(file) != 0;
         gTempHandle = INVALID_HANDLE_VALUE;
-        LeaveCriticalSection(&gTempLock);
         return closed;
     }
 
     // Swaps the closed temporary in over `target` (or removes it, when `ok`
     // is false or the swap fails), and unregisters it. Answers whether the
     // target now holds the new bytes.
-    bool finish(bool ok, const std::wstring& temp, const std::wstring& target, bool targetExists)
+    bool finish(bool ok, const std::wstring& temp, const std::wstring& target, bool targetExists,
+                const FileIdentity* expected)
     {
-        EnterCriticalSection(&gTempLock);
+        TempLock lock;
+        // A file put in place of the one read, or rewritten, while the caller
+        // worked on it is newer than what would replace it. (Another program
+        // can still act between this look and the swap; no call closes that gap.)
+        ok = ok && isExpectedFile(target, expected);
         if (ok) {
             // ReplaceFileW keeps the target's attributes, ACL and creation
             // time; a new target is simply moved into place.
@@ -244,7 +293,6 @@ struct TempRemovedOnInterrupt {
         if (!ok)
             DeleteFileW(temp.c_str());
         gTempExists = false;
-        LeaveCriticalSection(&gTempLock);
         return ok;
     }
 };
@@ -275,6 +323,67 @@ uint64_t jobHeadroom()
     return least;
 }
 
+// replaceFileSafely, except that running out of memory throws std::bad_alloc
+// (which only the paths' allocations can, all before the temporary exists).
+bool replaceFile(const char* path, const void* data, size_t size, const FileIdentity* expected)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::wstring target;
+    if (!systemPath(path, target))
+        return false;
+    target = resolveLinks(target);
+    // A file another program replaced or removed since it was read fails
+    // before anything is written; the look just before the swap (finish)
+    // catches what happens later.
+    if (!isExpectedFile(target, expected))
+        return false;
+
+    // Opening for writing changes nothing and tells what the save may do: a
+    // read-only file, a directory or a file another program holds open
+    // without sharing it for writing fail here, untouched.
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    bool exists = false;
+    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        exists = true;
+        if (GetFileType(probe) != FILE_TYPE_DISK) {
+            // A device or a pipe has nothing to lose and is written directly.
+            bool written = writeAll(probe, bytes, size);
+            return CloseHandle(probe) && written;
+        }
+        CloseHandle(probe);
+        // ReplaceFileW reads and deletes the target as well: a file held open
+        // without sharing it for those fails here too, before anything is
+        // created (ReplaceFileW would fail, but under Wine leave a file of its own).
+        probe = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(probe);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return false;
+    }
+
+    std::wstring directory, name, temp;
+    splitPath(target, directory, name);
+    if (name.size() > kMaxTempBaseLength) {
+        // Cut between characters, not inside a surrogate pair.
+        size_t keep = kMaxTempBaseLength;
+        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
+            --keep;
+        name.resize(keep);
+    }
+    TempRemovedOnInterrupt cleanup;
+    HANDLE file = cleanup.create(directory, name, temp);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = writeAll(file, bytes, size);
+    ok = ok && FlushFileBuffers(file);
+    ok = cleanup.close(file) && ok;
+    return cleanup.finish(ok, temp, target, exists, expected);
+}
+
 }  // namespace
 
 void prepareConsole(int& argc, char**& argv)
@@ -299,7 +408,8 @@ void prepareConsole(int& argc, char**& argv)
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted)
+ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t maxBytes, PrefixCheck prefixAccepted,
+                         FileIdentity* identity)
 {
     std::wstring widePath;
     if (!systemPath(path, widePath))
@@ -310,59 +420,27 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ReadResult::cannotRead;
-    LARGE_INTEGER length = {};
+    BY_HANDLE_FILE_INFORMATION info;
     ReadResult result = ReadResult::cannotRead;
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) && length.QuadPart >= 0 &&
-        uint64_t(length.QuadPart) <= maxBytes)
-        result = readInTwoSteps(size_t(length.QuadPart), bytes, prefixAccepted,
-                                [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info)) {
+        const FileIdentity opened = identityOf(info);
+        if (opened.size <= maxBytes)
+            result = readInTwoSteps(size_t(opened.size), bytes, prefixAccepted,
+                                    [file](uint8_t* data, size_t count) { return readFully(file, data, count); });
+        if (result == ReadResult::read && identity)
+            *identity = opened;
+    }
     CloseHandle(file);
     return result;
 }
 
-bool replaceFileSafely(const char* path, const void* data, size_t size)
+bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    std::wstring target;
-    if (!systemPath(path, target))
-        return false;
-    target = resolveLinks(target);
-
-    // Opening for writing changes nothing and tells what the save may do: a
-    // read-only file, a directory or a file another program holds open
-    // without sharing fail here, untouched.
-    bool exists = false;
-    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        exists = true;
-        if (GetFileType(probe) != FILE_TYPE_DISK) {
-            // A device or a pipe has nothing to lose and is written directly.
-            bool written = writeAll(probe, bytes, size);
-            return CloseHandle(probe) && written;
-        }
-        CloseHandle(probe);
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-        return false;
+    try {
+        return replaceFile(path, data, size, expected);
+    } catch (const std::bad_alloc&) {
+        return false;  // a path could not be allocated
     }
-
-    std::wstring directory, name, temp;
-    splitPath(target, directory, name);
-    if (name.size() > kMaxTempBaseLength) {
-        // Cut between characters, not inside a surrogate pair.
-        size_t keep = kMaxTempBaseLength;
-        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
-            --keep;
-        name.resize(keep);
-    }
-    TempRemovedOnInterrupt cleanup;
-    HANDLE file = cleanup.create(directory, name, temp);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = writeAll(file, bytes, size);
-    ok = ok && FlushFileBuffers(file);
-    ok = cleanup.close(file) && ok;
-    return cleanup.finish(ok, temp, target, exists);
 }
 
 uint64_t availableMemoryBytes()

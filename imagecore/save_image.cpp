@@ -39,14 +39,11 @@ const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
 #endif
 }
 
-SaveResult replaceWith(const EncodedFile& encoded, const char* path)
+SaveResult replaceWith(const EncodedFile& encoded, const char* path, const FileIdentity* expected = nullptr)
 {
-    try {
-        return replaceFileSafely(path, encoded.bytes.get(), encoded.size) ? SaveResult::saved
-                                                                          : SaveResult::writeFailed;
-    } catch (const std::bad_alloc&) {
-        return SaveResult::outOfMemory;  // the target is replaced only after a complete write
-    }
+    // The platform answers false, never throws, when memory runs out in the write.
+    return replaceFileSafely(path, encoded.bytes.get(), encoded.size, expected) ? SaveResult::saved
+                                                                               : SaveResult::writeFailed;
 }
 
 }  // namespace
@@ -117,11 +114,11 @@ SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
     return SaveResult::saved;
 }
 
-SaveResult savePng(const RgbaImage& image, const char* path)
+SaveResult savePng(const RgbaImage& image, const char* path, const FileIdentity* expected)
 {
     EncodedFile encoded;
     const SaveResult encoding = encodePng(image, encoded);
-    return encoding == SaveResult::saved ? replaceWith(encoded, path) : encoding;
+    return encoding == SaveResult::saved ? replaceWith(encoded, path, expected) : encoding;
 }
 
 SaveResult saveQoi(const RgbaImage& image, const char* path)

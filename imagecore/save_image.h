@@ -12,13 +12,15 @@
 
 #include "rgba_image.h"
 
+struct FileIdentity;  // platform.h
+
 // Why a save or an encode ended; only `saved` wrote (or encoded) the image.
 enum class SaveResult {
     saved,
     invalidImage,  // a side is 0, or `pixels` does not hold width * height entries
     tooLarge,      // the format's encoder cannot count sides this large (below)
-    outOfMemory,   // an allocation failed while encoding or writing
-    writeFailed,   // the target could not be replaced (see replaceFileSafely)
+    outOfMemory,   // an allocation failed while encoding
+    writeFailed,   // the target could not be replaced (see replaceFileSafely), for want of memory too
 };
 
 // A stable short name per value ("saved", "invalidImage", ...), the
@@ -37,8 +39,11 @@ struct EncodedFile {
 // stream would outgrow them. On anything but saved `encoded` is empty.
 SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded);
 
-// encodePng, then the encoded file replaces the file at `path`.
-SaveResult savePng(const RgbaImage& image, const char* path);
+// encodePng, then the encoded file replaces the file at `path`. With
+// `expected`, the identity of the file `image` was read from (OpenedImage),
+// writeFailed when the file at `path` is no longer that one: another program
+// replaced, rewrote or removed it meanwhile, and its file is left as it is.
+SaveResult savePng(const RgbaImage& image, const char* path, const FileIdentity* expected = nullptr);
 
 // Encodes `image` as QOI (4 channels, colour space 1 = linear) into
 // `encoded`. tooLarge when width > 2^32 - 1 or height >= kQoiPixelsMax /

@@ -356,6 +356,130 @@ TEST(SaveFaults, EndingSignalDuringASaveRemovesTheTemporaryFile)
     }
 }
 
+namespace {
+
+// Starts edgefill on `file` in `dir`, stops it during its fill (the file read,
+// "Processing" printed and "saving" not yet), lets `change` act on the
+// stopped run's file and then lets the run go on to its end. Returns how it
+// ended, and in `caught` whether it was stopped during the fill (when not,
+// `change` did not run).
+RunResult changeDuringFill(const TempDir& dir, const std::string& file, void (*change)(const TempDir&), bool& caught)
+{
+    RunResult result;
+    caught = false;
+    int out[2];
+    if (pipe(out) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return result;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0)
+            _exit(127);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        std::vector<std::string> command = toolCommand(EDGEFILL_BIN);
+        command.push_back(file);
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    auto readAvailable = [&] {
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+            result.out.append(buffer, size_t(n));
+    };
+    // The tool flushes each word before its step, so what the pipe holds says where it is.
+    auto filling = [&] {
+        return result.out.find("Processing") != std::string::npos && result.out.find("saving") == std::string::npos;
+    };
+    int status = 0;
+    bool ended = false;
+    while (!ended && waitpid(pid, &status, WNOHANG) == 0) {
+        readAvailable();
+        if (!filling())
+            continue;
+        // Only a stopped run cannot move on to its save between the look and the change.
+        kill(pid, SIGSTOP);
+        if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+            ended = true;
+            break;
+        }
+        readAvailable();
+        caught = filling();
+        if (caught)
+            change(dir);
+        kill(pid, SIGCONT);
+        break;
+    }
+    if (!ended)
+        waitpid(pid, &status, 0);
+    fcntl(out[0], F_SETFL, 0);
+    readAvailable();
+    close(out[0]);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+const Bytes& newerVersion()
+{
+    static const Bytes png = noisePng(8, 21);
+    return png;
+}
+
+}  // namespace
+
+// Another program (an image editor saving, a version-control checkout) puts
+// a newer version of the file in place, or removes it, while edgefill fills
+// it: the filled old image must not replace what is there now. (The same
+// change at every later moment of the save, up to its swap, is the platform
+// tests'.)
+TEST(SaveFaults, FileChangedDuringAFillIsNotOverwritten)
+{
+    const Bytes input = noisePng(1024, 13);
+    struct Change {
+        const char* name;
+        void (*apply)(const TempDir& dir);
+        bool kept;  // a file is at the path afterwards: the newer version
+    } const changes[] = {
+        {"another file renamed over it",
+         [](const TempDir& dir) {
+             writeBytes(dir.file("newer.png"), newerVersion());
+             ASSERT_EQ(rename(dir.file("newer.png").c_str(), dir.file("big.png").c_str()), 0);
+         },
+         true},
+        {"rewritten in place", [](const TempDir& dir) { writeBytes(dir.file("big.png"), newerVersion()); }, true},
+        {"removed", [](const TempDir& dir) { ASSERT_EQ(unlink(dir.file("big.png").c_str()), 0); }, false},
+    };
+    for (const Change& change : changes) {
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            TempDir dir;
+            writeBytes(dir.file("big.png"), input);
+            RunResult run = changeDuringFill(dir, "big.png", change.apply, caught);
+            if (!caught)
+                continue;
+            EXPECT_EQ(run.out, "Processing big.png ... saving ... Failed to write!\n") << change.name;
+            EXPECT_EQ(run.exitStatus, 0) << change.name;
+            EXPECT_EQ(entriesOf(dir.path), change.kept ? std::vector<std::string>{"big.png"} : std::vector<std::string>{})
+                << change.name << ": a temporary was left, or a file made";
+            if (change.kept) {
+                EXPECT_EQ(readBytes(dir.file("big.png")), newerVersion()) << change.name;
+            }
+        }
+        EXPECT_TRUE(caught) << "no attempt stopped the run during the fill for " << change.name;
+    }
+}
+
 // Ctrl+C in a console (SIGINT on POSIX, a console control event on Windows,
 // which Wine raises for SIGINT) during a save, on every build: the temporary
 // file goes, and the target is never torn. Windows runs the control handler

@@ -178,9 +178,9 @@ TEST(Encode, GivesTheBytesTheSaveWrites)
     EXPECT_EQ(Bytes(encoded.bytes.get(), encoded.bytes.get() + encoded.size), readBytes(qoi));
 }
 
-// A failed allocation in the write answers outOfMemory instead of throwing,
-// and leaves the target as it was.
-TEST(Save, RunningOutOfMemoryIsAnAnswerAndTheTargetStaysAsItWas)
+// A failed allocation in the write is a failed write, not an exception, and
+// leaves the target as it was with nothing beside it.
+TEST(Save, RunningOutOfMemoryInTheWriteIsAnAnswerAndTheTargetStaysAsItWas)
 {
     TempDir dir;
     const std::string png = dir.file("out.png"), qoi = dir.file("out.qoi");
@@ -191,8 +191,8 @@ TEST(Save, RunningOutOfMemoryIsAnAnswerAndTheTargetStaysAsItWas)
     const SaveResult pngResult = savePng(image, png.c_str());
     const SaveResult qoiResult = saveQoi(image, qoi.c_str());
     failNewAllocations = false;
-    EXPECT_EQ(pngResult, SaveResult::outOfMemory);
-    EXPECT_EQ(qoiResult, SaveResult::outOfMemory);
+    EXPECT_EQ(pngResult, SaveResult::writeFailed);
+    EXPECT_EQ(qoiResult, SaveResult::writeFailed);
     EXPECT_EQ(readBytes(png), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(readBytes(qoi), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"out.png", "out.qoi"}));

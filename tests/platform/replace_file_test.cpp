@@ -1,0 +1,188 @@
+// The safe save at every moment of its work, each allocation of a save in
+// turn: when that allocation fails, the save answers false instead of
+// throwing, no temporary file is left beside the target and the target is
+// byte for byte as it was; when another program changes the target there, a
+// rewrite of the file that was read leaves the change as it is.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "allocation_trap.h"
+#include "platform.h"
+#include "test_support.h"
+
+namespace {
+
+const Bytes kOld = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
+const Bytes kNew = {'n', 'e', 'w', '!'};
+
+struct Target {
+    const char* name;
+    // Makes the files of the case in `dir`; false when the file system cannot.
+    bool (*make)(const TempDir& dir);
+    const char* path;  // what the save is given, in `dir`
+    const char* file;  // the file that gets the bytes, in `dir`
+    bool existed;
+    bool withIdentity;  // the save is a rewrite of the file read, with its identity
+};
+
+bool makeOld(const TempDir& dir)
+{
+    writeBytes(dir.file("target.png"), kOld);
+    return true;
+}
+
+// The attributes are copied once the temporary exists, each with allocations
+// of its own: the allocations that used to leave it behind.
+bool makeOldWithAttributes(const TempDir& dir)
+{
+    makeOld(dir);
+    const std::string note = "approved by the art director";  // longer than a short string holds in place
+    return setxattr(dir.file("target.png").c_str(), "user.note", note.data(), note.size(), 0) == 0 &&
+           setxattr(dir.file("target.png").c_str(), "user.other", "1", 1, 0) == 0;
+}
+
+bool makeLinkToOld(const TempDir& dir)
+{
+    makeOld(dir);
+    return symlink("target.png", dir.file("link.png").c_str()) == 0;
+}
+
+bool makeNothing(const TempDir&)
+{
+    return true;
+}
+
+const Target kTargets[] = {
+    {"an existing file with extended attributes", makeOldWithAttributes, "target.png", "target.png", true, false},
+    {"the same, rewritten with the identity it was read with", makeOldWithAttributes, "target.png", "target.png", true,
+     true},
+    {"an existing file through a symbolic link", makeLinkToOld, "link.png", "target.png", true, false},
+    {"a new file", makeNothing, "target.png", "target.png", false, false},
+};
+
+}  // namespace
+
+TEST(ReplaceFileSafely, EachAllocationFailingInTurnLeavesNoTemporaryAndTheTargetWhole)
+{
+    for (const Target& target : kTargets) {
+        long n = 0;
+        for (bool done = false; !done; ++n) {
+            TempDir dir;
+            if (!target.make(dir))
+                GTEST_SKIP() << "the temporary directory's file system cannot hold " << target.name << ": "
+                             << strerror(errno);
+            const std::vector<std::string> before = entriesOf(dir.path);
+            const std::string path = dir.file(target.path);
+            FileIdentity identity;
+            std::vector<uint8_t> bytes;
+            if (target.withIdentity) {
+                ASSERT_EQ(readWholeFile(path.c_str(), bytes, 1024, nullptr, &identity), ReadResult::read);
+            }
+
+            bool saved = false;
+            bool threw = false;
+            failAllocation(n);
+            try {
+                saved = replaceFileSafely(path.c_str(), kNew.data(), kNew.size(),
+                                          target.withIdentity ? &identity : nullptr);
+            } catch (...) {
+                threw = true;
+            }
+            const bool failed = allocationsSinceArmed() > n;
+            failAllocation(-1);
+
+            const std::string what = std::string(target.name) + ", allocation " + std::to_string(n) + " failing";
+            EXPECT_FALSE(threw) << what;
+            EXPECT_EQ(saved, !failed) << what;
+            std::vector<std::string> after = before;
+            if (saved && !target.existed)
+                after = {target.file};
+            EXPECT_EQ(entriesOf(dir.path), after) << what << ": a temporary was left behind";
+            if (saved) {
+                EXPECT_EQ(readBytes(dir.file(target.file)), kNew) << what;
+            } else if (target.existed) {
+                EXPECT_EQ(readBytes(dir.file(target.file)), kOld) << what;
+            }
+            done = !failed;
+        }
+        // Every case allocates (paths at least), so some failure was tried before the save went through.
+        EXPECT_GT(n, 1) << target.name;
+    }
+}
+
+namespace {
+
+const Bytes kNewer = {'a', ' ', 'n', 'e', 'w', 'e', 'r', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n'};
+
+const TempDir& dirOf(void* context)
+{
+    return *static_cast<const TempDir*>(context);
+}
+
+struct Change {
+    const char* name;
+    void (*apply)(void* dir);  // a TempDir holding target.png
+    bool kept;                 // a file is at the target afterwards: the newer version
+};
+
+const Change kChanges[] = {
+    {"another file renamed over it",
+     [](void* context) {
+         const TempDir& dir = dirOf(context);
+         writeBytes(dir.file("newer.png"), kNewer);
+         ASSERT_EQ(rename(dir.file("newer.png").c_str(), dir.file("target.png").c_str()), 0);
+     },
+     true},
+    {"rewritten in place", [](void* context) { writeBytes(dirOf(context).file("target.png"), kNewer); }, true},
+    {"removed", [](void* context) { ASSERT_EQ(unlink(dirOf(context).file("target.png").c_str()), 0); }, false},
+};
+
+}  // namespace
+
+// The change lands at each allocation of the save in turn: before its first
+// look at the target, between that look and the temporary file, and (where
+// the file system takes extended attributes, copied then) while the
+// temporary exists.
+TEST(ReplaceFileSafely, ARewriteLeavesAFileChangedAtAnyMomentOfItAsItIs)
+{
+    for (const Change& change : kChanges) {
+        long n = 0;
+        for (bool done = false; !done; ++n) {
+            TempDir dir;
+            makeOldWithAttributes(dir);
+            const std::string path = dir.file("target.png");
+            FileIdentity identity;
+            std::vector<uint8_t> bytes;
+            ASSERT_EQ(readWholeFile(path.c_str(), bytes, 1024, nullptr, &identity), ReadResult::read);
+
+            actAtAllocation(n, change.apply, &dir);
+            const bool saved = replaceFileSafely(path.c_str(), kNew.data(), kNew.size(), &identity);
+            const bool changed = allocationsSinceArmed() > n;
+            failAllocation(-1);
+
+            const std::string what = std::string(change.name) + " at allocation " + std::to_string(n);
+            done = !changed;
+            if (done) {
+                EXPECT_TRUE(saved) << what << ": the file read, unchanged, was not replaced";
+                EXPECT_EQ(readBytes(path), kNew) << what;
+                continue;
+            }
+            EXPECT_FALSE(saved) << what;
+            EXPECT_EQ(entriesOf(dir.path), change.kept ? std::vector<std::string>{"target.png"} : std::vector<std::string>{})
+                << what << ": a temporary was left behind";
+            if (change.kept) {
+                EXPECT_EQ(readBytes(path), kNewer) << what;
+            }
+        }
+        EXPECT_GT(n, 2) << change.name;
+    }
+}
