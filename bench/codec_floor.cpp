@@ -18,6 +18,7 @@
 
 #include "load_image.h"
 #include "rgba_image.h"
+#include "save_image.h"
 
 namespace {
 
@@ -55,14 +56,14 @@ int main(int argc, char** argv)
     if (strcmp(mode, "fill") == 0 && argc == 3) {
         if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
-        return savePng(image, argv[2]) ? 0 : fail("Failed to write", argv[2]);
+        return savePng(image, argv[2]) == SaveResult::saved ? 0 : fail("Failed to write", argv[2]);
     }
     if (strcmp(mode, "replay") == 0 && argc == 7) {
         if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         if (!readRaw(image, argv[3], strtoull(argv[5], nullptr, 10), strtoull(argv[6], nullptr, 10)))
             return fail("Cannot read raw pixels", argv[3]);
-        return savePng(image, argv[4]) ? 0 : fail("Failed to write", argv[4]);
+        return savePng(image, argv[4]) == SaveResult::saved ? 0 : fail("Failed to write", argv[4]);
     }
     if (strcmp(mode, "raw") == 0 && argc == 4) {
         if (loadImage(image, argv[2]) != LoadResult::loaded)

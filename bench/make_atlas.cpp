@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "atlas.h"
+#include "save_image.h"
 
 // Per-file cost is measured on sprites of this side, as a pipeline over many
 // small files meets them.
@@ -22,7 +23,7 @@ int writeSprites(const char* directory, unsigned long count)
         RgbaImage sprite = makeSpriteImage(SpriteStyle::atlas, kSpriteSide, kBenchSeed + i);
         char path[4096];
         snprintf(path, sizeof path, "%s/sprite-%04lu.png", directory, i);
-        if (!savePng(sprite, path)) {
+        if (savePng(sprite, path) != SaveResult::saved) {
             printf("Failed to write %s\n", path);
             return 1;
         }
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     }
     SpriteStyle style = strcmp(argv[1], "sheet") == 0 ? SpriteStyle::sheet : SpriteStyle::atlas;
     RgbaImage image = makeSpriteImage(style, side, kBenchSeed);
-    if (!savePng(image, argv[2])) {
+    if (savePng(image, argv[2]) != SaveResult::saved) {
         printf("Failed to write %s\n", argv[2]);
         return 1;
     }

@@ -44,12 +44,3 @@ bool fillTransparentPixels(RgbaImage& image, FillMode mode)
         return false;
     }
 }
-
-bool saveFilled(const RgbaImage& image, const char* path)
-{
-    try {
-        return savePng(image, path);
-    } catch (const std::bad_alloc&) {
-        return false;  // the core replaces the file only after a complete write
-    }
-}

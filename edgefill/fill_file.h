@@ -1,6 +1,7 @@
-// fill_file.h - edgefill's work on one named file, step by step: load, fill,
-// write back. Each step answers what happened and prints nothing; the driver
-// reports. None throws for lack of memory.
+// fill_file.h - edgefill's work on one named file before it is written back
+// (by savePng, save_image.h), step by step: load, fill. Each step answers what
+// happened and prints nothing; the driver reports. None throws for lack of
+// memory.
 #pragma once
 
 #include "load_image.h"
@@ -24,7 +25,3 @@ LoadResult loadForFill(RgbaImage& image, const char* path);
 // Fills the transparent pixels of `image` with `mode`. False when memory ran
 // out: the image may then be partly filled and must not be saved.
 bool fillTransparentPixels(RgbaImage& image, FillMode mode);
-
-// Replaces the file at `path` by `image` as an 8-bit RGBA PNG. False when the
-// write failed, for lack of memory too; the file is then as it was.
-bool saveFilled(const RgbaImage& image, const char* path);

@@ -5,6 +5,7 @@
 
 #include "fill_file.h"
 #include "platform.h"
+#include "save_image.h"
 
 // One file, one line: load, fill and write back, each step announced as it starts.
 static void processFile(const char* path, FillMode mode)
@@ -12,7 +13,7 @@ static void processFile(const char* path, FillMode mode)
     RgbaImage image;
     const LoadResult loading = loadForFill(image, path);
     if (loading != LoadResult::loaded) {
-        printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", path);
+        printf("%s%s\n", loadRefusalText(loading), path);
         return;
     }
     printf("Processing %s ... ", path);
@@ -24,7 +25,7 @@ static void processFile(const char* path, FillMode mode)
     }
     printf("saving ... ");
     fflush(stdout);
-    printf(saveFilled(image, path) ? "OK\n" : "Failed to write!\n");
+    printf(savePng(image, path) == SaveResult::saved ? "OK\n" : "Failed to write!\n");
 }
 
 int main(int argc, char** argv)

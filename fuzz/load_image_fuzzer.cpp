@@ -1,5 +1,5 @@
-// loadImage on arbitrary file contents, in the build it is linked with (with or
-// without QOI). A file that loads has exactly width * height pixels, the
+// loadImage on arbitrary file contents, with QOI read (FUZZ_READ_QOI, as
+// maskforge loads) or not (as edgefill's format table is). A file that loads has exactly width * height pixels, the
 // sides its header declared (which the memory budget weighed), and saves as a
 // PNG that loads back to the same pixels; a file that does not load leaves
 // the image as it was.
@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "load_image.h"
 #include "rgba_image.h"
+#include "save_image.h"
 
 namespace {
 
@@ -26,12 +27,21 @@ namespace {
 // declared sizes beyond memory.
 const uint64_t kMaxFuzzPixels = uint64_t(1) << 16;
 
+LoadOptions fuzzedOptions()
+{
+    LoadOptions options;
+#ifdef FUZZ_READ_QOI
+    options.readQoi = true;
+#endif
+    return options;
+}
+
 // The header phase's answer for the file: the sides its format row declares.
 // A file refused before then is not measured, and goes on to be refused.
 bool openInMemory(const uint8_t* data, size_t size, OpenedImage& opened)
 {
     opened.file.assign(data, data + size);
-    return openImageInMemory(LoadOptions(), opened) == LoadResult::loaded;
+    return openImageInMemory(fuzzedOptions(), opened) == LoadResult::loaded;
 }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size)
@@ -54,7 +64,7 @@ Load loadWithFreshMemory(const std::string& path, uint8_t pattern)
     setFreshMemoryPattern(pattern);
     fillStackBelow(pattern);
     Load load;
-    load.loaded = loadImage(load.image, path.c_str()) == LoadResult::loaded;
+    load.loaded = loadImage(load.image, path.c_str(), fuzzedOptions()) == LoadResult::loaded;
     setFreshMemoryPattern(0);
     return load;
 }
@@ -80,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.width = 1;
     image.height = 1;
     image.pixels = {0x04030201u};
-    if (loadImage(image, input.c_str()) != LoadResult::loaded) {
+    if (loadImage(image, input.c_str(), fuzzedOptions()) != LoadResult::loaded) {
         FUZZ_CHECK(image.width == 1 && image.height == 1);
         FUZZ_CHECK(image.pixels.size() == 1 && image.pixels[0] == 0x04030201u);
         return 0;
@@ -102,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string withTrailer = scratchDirectory() + "/with-trailer";
     FUZZ_CHECK(writeFile(withTrailer, longer.data(), longer.size()));
     RgbaImage trailed;
-    FUZZ_CHECK(loadImage(trailed, withTrailer.c_str()) == LoadResult::loaded);
+    FUZZ_CHECK(loadImage(trailed, withTrailer.c_str(), fuzzedOptions()) == LoadResult::loaded);
     FUZZ_CHECK(samePixels(trailed, image));
 
-    FUZZ_CHECK(savePng(image, output.c_str()));
+    FUZZ_CHECK(savePng(image, output.c_str()) == SaveResult::saved);
     RgbaImage back;
-    FUZZ_CHECK(loadImage(back, output.c_str()) == LoadResult::loaded);
+    FUZZ_CHECK(loadImage(back, output.c_str(), fuzzedOptions()) == LoadResult::loaded);
     FUZZ_CHECK(back.width == image.width && back.height == image.height);
     FUZZ_CHECK(back.pixels == image.pixels);
     return 0;

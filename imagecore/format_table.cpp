@@ -17,18 +17,16 @@ const ImageFormat* const kFormats[] = {
     &kPicFormat,
     &kPnmFormat,
     &kHdrFormat,
-#ifdef IMAGECORE_WITH_QOI  // maskforge's core: formats/qoi.cpp is built into it
-    &kQoiFormat,
-#endif
+    &kQoiFormat,  // only with LoadOptions::readQoi
     &kTgaFormat,
 };
 
 }  // namespace
 
-const ImageFormat* findImageFormat(const uint8_t* data, size_t size)
+const ImageFormat* findImageFormat(const uint8_t* data, size_t size, bool readQoi)
 {
     for (const ImageFormat* format : kFormats)
-        if (format->signature(data, size))
+        if ((readQoi || format != &kQoiFormat) && format->signature(data, size))
             return format;
     return nullptr;
 }

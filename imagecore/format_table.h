@@ -7,6 +7,7 @@
 
 #include "image_format.h"
 
-// The format whose signature `data` has, or nullptr when none has it. `data`
-// may be only the file's first kPrefixBytes.
-const ImageFormat* findImageFormat(const uint8_t* data, size_t size);
+// The format whose signature `data` has, or nullptr when none has it; QOI's
+// row counts only with `readQoi`. `data` may be only the file's first
+// kPrefixBytes.
+const ImageFormat* findImageFormat(const uint8_t* data, size_t size, bool readQoi);

@@ -15,9 +15,15 @@ namespace {
 // eighth on top of the estimate covers what was measured.
 const uint64_t kHeapSlackDivisor = 8;
 
+// readWholeFile's prefix checks, with and without the QOI row.
 bool prefixHasSignature(const uint8_t* data, size_t size)
 {
-    return findImageFormat(data, size) != nullptr;
+    return findImageFormat(data, size, false) != nullptr;
+}
+
+bool prefixHasSignatureOrQoi(const uint8_t* data, size_t size)
+{
+    return findImageFormat(data, size, true) != nullptr;
 }
 
 // The decode phase of a row (image_format.h); may throw std::bad_alloc.
@@ -39,10 +45,37 @@ bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage
 
 }  // namespace
 
+const char* loadResultName(LoadResult result)
+{
+    switch (result) {
+    case LoadResult::loaded:
+        return "loaded";
+    case LoadResult::cannotOpen:
+        return "cannotOpen";
+    case LoadResult::notAnImage:
+        return "notAnImage";
+    case LoadResult::damaged:
+        return "damaged";
+    case LoadResult::animated:
+        return "animated";
+    case LoadResult::overBudget:
+        return "overBudget";
+    case LoadResult::outOfMemory:
+        return "outOfMemory";
+    }
+    return "?";
+}
+
+const char* loadRefusalText(LoadResult result)
+{
+    return refusedForMemory(result) ? "Out of memory, file not processed: " : "File not processed: ";
+}
+
 LoadResult openImage(const char* path, const LoadOptions& options, OpenedImage& opened)
 {
     try {
-        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixHasSignature)) {
+        const PrefixCheck prefixCheck = options.readQoi ? prefixHasSignatureOrQoi : prefixHasSignature;
+        switch (readWholeFile(path, opened.file, kMaxLoadFileBytes, prefixCheck)) {
         case ReadResult::read:
             break;
         case ReadResult::refusedByPrefix:
@@ -60,7 +93,7 @@ LoadResult openImageInMemory(const LoadOptions& options, OpenedImage& opened)
 {
     const uint8_t* data = opened.file.data();
     const size_t size = opened.file.size();
-    opened.format = size == 0 ? nullptr : findImageFormat(data, size);
+    opened.format = size == 0 ? nullptr : findImageFormat(data, size, options.readQoi);
     opened.width = opened.height = opened.decodePeakBytes = 0;
     if (!opened.format)
         return LoadResult::notAnImage;

@@ -16,7 +16,8 @@
 //   directory is refused without blocking), or are longer than
 //   kMaxLoadFileBytes;
 // - files whose first bytes are the signature of no format the core loads
-//   (checked before the file is read whole), empty files included;
+//   (checked before the file is read whole), empty files included; QOI is
+//   one of them only with LoadOptions::readQoi;
 // - with LoadOptions::refuseAnimation, an APNG or a GIF of more than one frame;
 // - files a format's checks refuse, a decode that asks for any byte past the
 //   end of the file (a file cut short; bytes after a complete image are never
@@ -46,16 +47,30 @@ enum class LoadResult {
     outOfMemory,  // an allocation failed while decoding
 };
 
+// A stable short name per value, the enumerator's own ("loaded",
+// "cannotOpen", ...): what tests and the load outcomes table write. "?" for a
+// value outside the enumeration.
+const char* loadResultName(LoadResult result);
+
 // True when an image was refused for want of memory rather than for its bytes.
 inline bool refusedForMemory(LoadResult result)
 {
     return result == LoadResult::overBudget || result == LoadResult::outOfMemory;
 }
 
+// The text both tools print before the path of a file whose load answered
+// `result` (anything but loaded), the line ending after the path:
+// "Out of memory, file not processed: " when refusedForMemory, else
+// "File not processed: ".
+const char* loadRefusalText(LoadResult result);
+
 struct LoadOptions {
     // Refuse an APNG or a GIF of more than one frame: only its first frame
     // decodes, so a caller that writes the image back would lose the others.
     bool refuseAnimation = false;
+    // Read QOI files (maskforge). Without it a QOI file is notAnImage, refused
+    // by its first bytes like any file of no format the core loads.
+    bool readQoi = false;
 };
 
 // A file through openImage: its bytes, its format, and the image its header declares.

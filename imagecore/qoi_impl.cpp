@@ -1,3 +1,3 @@
-// The one translation unit that holds the QOI reference codec (QOI build only).
+// The one translation unit that holds the QOI reference codec.
 #define QOI_IMPLEMENTATION
 #include <qoi.h>

@@ -1,52 +1,7 @@
 #include "rgba_image.h"
 
-#include <climits>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
-
-#include <stb_image_write.h>
-#ifdef IMAGECORE_WITH_QOI
-#include <qoi.h>
-#endif
-
-#include "platform.h"
-
-namespace {
-
-bool hasZeroSide(const RgbaImage& image)
-{
-    return image.width == 0 || image.height == 0;
-}
-
-// The byte form of the image for an encoder. On a little-endian host the packed
-// pixels already are that form in memory, which saves a copy of the whole image
-// at the peak of a save; elsewhere `copy` receives toRgbaBytes' buffer.
-// nullptr when the copy cannot be allocated.
-const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    (void)copy;
-    return reinterpret_cast<const uint8_t*>(image.pixels.data());
-#else
-    copy.reset(toRgbaBytes(image));
-    return copy.get();
-#endif
-}
-
-struct PngTarget {
-    const char* path;
-    bool written;
-};
-
-// stb_image_write hands over the whole encoded file at once.
-void writeEncodedPng(void* context, void* data, int size)
-{
-    PngTarget* target = static_cast<PngTarget*>(context);
-    target->written = size > 0 && replaceFileSafely(target->path, data, static_cast<size_t>(size));
-}
-
-}  // namespace
 
 void setSize(RgbaImage& image, uint64_t w, uint64_t h)
 {
@@ -89,41 +44,3 @@ void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_
     for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
         out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
-
-bool savePng(const RgbaImage& image, const char* path)
-{
-    // The encoder counts its raw stream, (4 * width + 1) * height bytes, in an int.
-    if (hasZeroSide(image) || image.width > (INT_MAX - 1) / 4 ||
-        (4 * image.width + 1) > INT_MAX / image.height)
-        return false;
-    MallocBytes copy;
-    const uint8_t* rgba = byteForm(image, copy);
-    if (!rgba)
-        return false;
-    PngTarget target = {path, false};
-    int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
-                                         static_cast<int>(image.height), 4, rgba, 0);
-    return encoded && target.written;
-}
-
-#ifdef IMAGECORE_WITH_QOI
-bool saveQoi(const RgbaImage& image, const char* path)
-{
-    // The encoder would refuse these itself; checked here so nothing is attempted.
-    if (hasZeroSide(image) || image.width > UINT32_MAX || image.height >= kQoiPixelsMax / image.width)
-        return false;
-    qoi_desc desc;
-    desc.width = static_cast<unsigned int>(image.width);
-    desc.height = static_cast<unsigned int>(image.height);
-    desc.channels = 4;
-    desc.colorspace = QOI_LINEAR;
-    MallocBytes copy;
-    const uint8_t* rgba = byteForm(image, copy);
-    if (!rgba)
-        return false;
-    int length = 0;
-    MallocBytes encoded(static_cast<uint8_t*>(qoi_encode(rgba, &desc, &length)));
-    copy.reset();
-    return encoded && length > 0 && replaceFileSafely(path, encoded.get(), static_cast<size_t>(length));
-}
-#endif

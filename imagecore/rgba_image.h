@@ -1,17 +1,13 @@
 // rgba_image.h - the packed RGBA image record shared by maskforge and edgefill,
-// its operations and its saves. Loading is load_image.h's.
+// and its operations. Loading is load_image.h's, saving save_image.h's.
 //
 // An RgbaImage holds width x height pixels, row-major, rows back to back:
 // pixel (x, y) is pixels[y * width + x]. A pixel packs red in bits 0-7,
 // green in 8-15, blue in 16-23 and alpha in 24-31 (alpha 0 = transparent).
 //
-// The saves answer true or false and print nothing; callers report. Sizing an
-// image (setSize, setFromRgbaBytes) may throw std::bad_alloc when memory runs
-// out and std::length_error when width * height entries cannot be addressed;
-// nothing here catches either.
-//
-// QOI support is a build option: IMAGECORE_WITH_QOI (maskforge) gives saveQoi
-// and QOI loading; without it (edgefill) neither exists.
+// Sizing an image (setSize, setFromRgbaBytes) may throw std::bad_alloc when
+// memory runs out and std::length_error when width * height entries cannot be
+// addressed; nothing here catches either.
 #pragma once
 
 #include <cstdint>
@@ -53,17 +49,3 @@ uint8_t* toRgbaBytes(const RgbaImage& image);
 // Replaces the image by w x h pixels packed from `rgba`, 4 * w * h bytes in
 // the byte form above (a decoder's result). Throws as setSize.
 void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h);
-
-// Writes `image` to `path` as an 8-bit RGBA PNG. The file is encoded in memory
-// and replaces the target only once completely written (see platform.h): on
-// false any file already at `path` is byte for byte as it was. Refuses images
-// with a zero side, or whose raw PNG stream ((4 * width + 1) * height bytes)
-// does not fit the encoder's signed 32-bit arithmetic.
-bool savePng(const RgbaImage& image, const char* path);
-
-#ifdef IMAGECORE_WITH_QOI
-// Writes `image` to `path` as QOI (4 channels, colour space 1 = linear), with
-// the same all-or-nothing replacement as savePng. Refuses images with a zero
-// side or with height >= kQoiPixelsMax / width.
-bool saveQoi(const RgbaImage& image, const char* path);
-#endif

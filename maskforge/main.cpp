@@ -11,6 +11,7 @@
 #include "number_text.h"
 #include "platform.h"
 #include "rgba_image.h"
+#include "save_image.h"
 
 static const char kUsage[] = "Usage: ./maskforge input.png output.png [scale=0.5] [radius=0] [sigma=radius]\n";
 
@@ -60,11 +61,13 @@ int main(int argc, char** argv)
 
     RgbaImage image;
     OpenedImage opened;
-    LoadResult loading = openImage(input, LoadOptions(), opened);
+    LoadOptions options;
+    options.readQoi = true;
+    LoadResult loading = openImage(input, options, opened);
     if (loading == LoadResult::loaded)
         loading = decodeWithinBudget(opened, maskPeakBytes(opened.width, opened.height, radius, float(scale)), image);
     if (loading != LoadResult::loaded) {
-        printf(refusedForMemory(loading) ? "Out of memory, file not processed: %s\n" : "File not processed: %s\n", input);
+        printf("%s%s\n", loadRefusalText(loading), input);
         return refusedForMemory(loading) ? 1 : 0;
     }
     try {
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
 
     printf("saving %s (%ux%u)... ", output, unsigned(image.width), unsigned(image.height));
     fflush(stdout);
-    bool written = isQoiPath(output) ? saveQoi(image, output) : savePng(image, output);
-    printf(written ? "OK\n" : "Failed to write!\n");
+    const SaveResult saving = isQoiPath(output) ? saveQoi(image, output) : savePng(image, output);
+    printf(saving == SaveResult::saved ? "OK\n" : "Failed to write!\n");
     return 0;
 }

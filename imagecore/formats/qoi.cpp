@@ -1,4 +1,4 @@
-// QOI (the QOI build only): decoded by the QOI reference codec, once its
+// QOI (read with LoadOptions::readQoi only): decoded by the QOI reference codec, once its
 // chunks are known to cover the image.
 //
 // The decoder takes the file's last 8 bytes as its end marker without looking

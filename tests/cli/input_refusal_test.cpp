@@ -194,6 +194,13 @@ TEST(InputRefusal, LargeFileWithoutSignatureIsNotReadWhole)
     struct stat st;
     ASSERT_EQ(stat(big.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1LL << 30);
+
+    // edgefill reads no QOI: a QOI signature is refused by its first bytes too.
+    const std::string bigQoi = dir.file("big.qoi");
+    writeBytes(bigQoi, encodeQoi(1, 1, 4, 0, {1, 2, 3, 4}));
+    ASSERT_EQ(truncate(bigQoi.c_str(), 1LL << 30), 0);
+    fill = runTool(EDGEFILL_BIN, dir, {"big.qoi", "first.png"}, -1, limit);
+    EXPECT_EQ(fill.out, "File not processed: big.qoi\nProcessing first.png ... saving ... OK\n");
 }
 
 // An 800-byte PNG can declare 16384 x 8192 pixels with every chunk intact

@@ -4,18 +4,26 @@
 #include "load_image.h"
 #include "test_support.h"
 
+// Loading as maskforge does, QOI read; edgefill loads without readQoi.
+inline LoadOptions readingQoi()
+{
+    LoadOptions options;
+    options.readQoi = true;
+    return options;
+}
+
 struct Loaded {
     LoadResult result = LoadResult::cannotOpen;
     RgbaImage image;
     bool ok() const { return result == LoadResult::loaded; }
 };
 
-// As a tool loads them: written to a file in `dir`, then loadImage.
+// As maskforge loads them: written to a file in `dir`, then loadImage.
 inline Loaded loadBytes(const TempDir& dir, const Bytes& bytes)
 {
     writeBytes(dir.file("input"), bytes);
     Loaded loaded;
-    loaded.result = loadImage(loaded.image, dir.file("input").c_str());
+    loaded.result = loadImage(loaded.image, dir.file("input").c_str(), readingQoi());
     return loaded;
 }
 
@@ -26,7 +34,7 @@ inline Loaded loadBytesInMemory(const Bytes& bytes)
     Loaded loaded;
     OpenedImage opened;
     opened.file = bytes;
-    loaded.result = openImageInMemory(LoadOptions(), opened);
+    loaded.result = openImageInMemory(readingQoi(), opened);
     if (loaded.result == LoadResult::loaded)
         loaded.result = decodeImage(opened, loaded.image);
     return loaded;

@@ -115,3 +115,29 @@ TEST(LoadResult, OverBudgetWhenTheDecodeNeedsMoreThanThereIs)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the large file was not overBudget; 2: the small one not damaged";
 }
+
+// One name per result, the enumerator's own (the load outcomes table is
+// written in them), and the text the tools print before a refused file's path.
+TEST(LoadResult, NamesAndRefusalTextOfEveryResult)
+{
+    const struct {
+        LoadResult result;
+        const char* name;
+        const char* refusal;
+    } cases[] = {
+        {LoadResult::loaded, "loaded", nullptr},  // no refusal
+        {LoadResult::cannotOpen, "cannotOpen", "File not processed: "},
+        {LoadResult::notAnImage, "notAnImage", "File not processed: "},
+        {LoadResult::damaged, "damaged", "File not processed: "},
+        {LoadResult::animated, "animated", "File not processed: "},
+        {LoadResult::overBudget, "overBudget", "Out of memory, file not processed: "},
+        {LoadResult::outOfMemory, "outOfMemory", "Out of memory, file not processed: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(loadResultName(c.result), c.name);
+        if (c.refusal) {
+            EXPECT_STREQ(loadRefusalText(c.result), c.refusal) << c.name;
+        }
+    }
+    EXPECT_STREQ(loadResultName(static_cast<LoadResult>(99)), "?");
+}

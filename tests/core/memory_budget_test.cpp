@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "load_bytes.h"
 #include "load_image.h"
 #include "memory_budget.h"
 #include "test_support.h"
@@ -21,7 +22,7 @@ OpenedImage opened(const Bytes& file)
 {
     OpenedImage image;
     image.file = file;
-    EXPECT_EQ(openImageInMemory(LoadOptions(), image), LoadResult::loaded);
+    EXPECT_EQ(openImageInMemory(readingQoi(), image), LoadResult::loaded);
     return image;
 }
 
@@ -49,7 +50,7 @@ TEST(LoadPeakBytes, FromTheDeclaredSidesOfEachFormat)
         {"16-bit PNG: twice as wide, then reduced", png16, withSlack(png16.size() + 20 * pixels)},
         {"JPEG", jpeg, withSlack(jpeg.size() + 14 * 30 * 20)},
         {"top-down BMP", topDownBmp, withSlack(topDownBmp.size() + 12 * pixels)},
-        {"QOI, in the QOI build", qoi, withSlack(qoi.size() + 8 * pixels)},
+        {"QOI, read as maskforge reads it", qoi, withSlack(qoi.size() + 8 * pixels)},
         {"PNG beyond stb's own 2^30-byte limit: the decoder refuses it unallocated",
          declaring(png8, 100000, 100000), 0},
         {"PNG with a side beyond 2^24", declaring(png8, 1u << 25, 1), 0},

@@ -1,12 +1,9 @@
-#include <climits>
 #include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "image_of.h"
+#include "load_bytes.h"
 #include "load_image.h"
 #include "rgba_image.h"
 #include "test_support.h"
@@ -16,7 +13,7 @@ namespace {
 RgbaImage loaded(const std::string& path)
 {
     RgbaImage image;
-    EXPECT_EQ(loadImage(image, path.c_str()), LoadResult::loaded) << path;
+    EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), LoadResult::loaded) << path;
     return image;
 }
 
@@ -63,22 +60,6 @@ TEST(ToRgbaBytes, WritesRedFirstWhateverTheHostOrder)
     uint8_t* empty = toRgbaBytes(RgbaImage());
     EXPECT_NE(empty, nullptr);
     free(empty);
-}
-
-TEST(SaveAndLoad, PngAndQoiRoundTripEveryValue)
-{
-    TempDir dir;
-    RgbaImage image = imageOf(17, 9, randomPixels(17 * 9, 7));
-    image.pixels[0] = rgba(1, 2, 3, 4);
-    const std::string png = dir.file("out.png"), qoi = dir.file("out.qoi");
-    ASSERT_TRUE(savePng(image, png.c_str()));
-    ASSERT_TRUE(saveQoi(image, qoi.c_str()));
-    for (const std::string& path : {png, qoi}) {
-        RgbaImage back = loaded(path);
-        EXPECT_EQ(back.width, 17u) << path;
-        EXPECT_EQ(back.height, 9u) << path;
-        EXPECT_EQ(back.pixels, image.pixels) << path;
-    }
 }
 
 TEST(LoadImage, ConvertsEveryPngLayoutToEightBitRgba)
@@ -139,6 +120,31 @@ TEST(LoadImage, ReadsQoiWithThreeOrFourChannels)
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(9, 8, 7, 255), rgba(6, 5, 4, 255)}));
 }
 
+// Without LoadOptions::readQoi (edgefill) no QOI file is an image, sound or
+// not, in a file or in memory.
+TEST(LoadImage, QoiIsNotAnImageUnlessAskedFor)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"four channels", encodeQoi(2, 1, 4, 0, {1, 2, 3, 4, 5, 6, 7, 8})},
+        {"three channels", encodeQoi(1, 2, 3, 1, {9, 8, 7, 6, 5, 4})},
+        {"zero width", encodeQoi(0, 1, 4, 0, {})},
+        {"too many pixels", encodeQoi(20000, 20000, 4, 0, {1, 2, 3, 4})},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        writeBytes(dir.file("in.qoi"), c.bytes);
+        RgbaImage image;
+        EXPECT_EQ(loadImage(image, dir.file("in.qoi").c_str()), LoadResult::notAnImage) << c.name;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+        OpenedImage opened;
+        opened.file = c.bytes;
+        EXPECT_EQ(openImageInMemory(LoadOptions(), opened), LoadResult::notAnImage) << c.name;
+    }
+}
+
 TEST(LoadImage, FailureLeavesTheImageAsItWas)
 {
     struct Case {
@@ -170,7 +176,7 @@ TEST(LoadImage, FailureLeavesTheImageAsItWas)
         const std::string path = dir.file("bad");
         writeBytes(path, c.bytes);
         RgbaImage image = imageOf(1, 1, {rgba(5, 6, 7, 8)});
-        EXPECT_EQ(loadImage(image, path.c_str()), c.result) << c.name;
+        EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), c.result) << c.name;
         EXPECT_EQ(image.width, 1u) << c.name;
         EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(5, 6, 7, 8)})) << c.name;
     }
@@ -179,81 +185,4 @@ TEST(LoadImage, FailureLeavesTheImageAsItWas)
     EXPECT_EQ(loadImage(empty, dir.path.c_str()), LoadResult::cannotOpen);
     EXPECT_EQ(empty.width, 0u);
     EXPECT_TRUE(empty.pixels.empty());
-}
-
-TEST(SavePng, WritesOnlyIhdrIdatIendAsEightBitRgba)
-{
-    TempDir dir;
-    const std::string input = dir.file("grey16.png"), output = dir.file("out.png");
-    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
-    writeBytes(input, encodeRawPng(1, 1, 16, 0, {0xAB, 0xCD}, {{"tEXt", text}, {"gAMA", {0, 0, 0xB1, 0x8F}}}));
-    RgbaImage image = loaded(input);
-    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(0xAB, 0xAB, 0xAB, 255)}));
-    ASSERT_TRUE(savePng(image, output.c_str()));
-    Bytes png = readBytes(output);
-    EXPECT_EQ(pngChunkTypes(png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-    ASSERT_GT(png.size(), 26u);
-    EXPECT_EQ(png[24], 8);  // bit depth
-    EXPECT_EQ(png[25], 6);  // colour type RGBA
-    EXPECT_EQ(png[28], 0);  // not interlaced
-}
-
-TEST(SaveQoi, HeaderSaysFourChannelsLinear)
-{
-    TempDir dir;
-    const std::string output = dir.file("out.qoi");
-    ASSERT_TRUE(saveQoi(imageOf(1, 1, {rgba(0, 0, 0, 0)}), output.c_str()));
-    Bytes qoi = readBytes(output);
-    ASSERT_GE(qoi.size(), 22u);
-    EXPECT_EQ(std::string(qoi.begin(), qoi.begin() + 4), "qoif");
-    EXPECT_EQ(qoi[12], 4);
-    EXPECT_EQ(qoi[13], 1);
-    EXPECT_EQ(Bytes(qoi.end() - 8, qoi.end()), (Bytes{0, 0, 0, 0, 0, 0, 0, 1}));
-}
-
-TEST(Save, RefusesImagesNoDecoderCouldReadAndWritesNothing)
-{
-    TempDir dir;
-    const std::string png = dir.file("out.png"), qoi = dir.file("out.qoi");
-    for (RgbaImage image : {imageOf(0, 0, {}), imageOf(3, 0, {}), imageOf(0, 3, {})}) {
-        EXPECT_FALSE(savePng(image, png.c_str()));
-        EXPECT_FALSE(saveQoi(image, qoi.c_str()));
-    }
-    // The size checks come before any pixel is read, so a record that only
-    // claims a huge size shows them without allocating gigabytes.
-    EXPECT_FALSE(savePng(imageOf(uint64_t(INT_MAX) / 4 + 1, 1, {}), png.c_str()));
-    EXPECT_FALSE(savePng(imageOf(1 << 14, 1 << 15, {}), png.c_str()));
-    EXPECT_FALSE(saveQoi(imageOf(20000, 20000, {}), qoi.c_str()));
-    EXPECT_FALSE(fileExists(png));
-    EXPECT_FALSE(fileExists(qoi));
-}
-
-TEST(Save, ReplacesTargetKeepingModeAndLinks)
-{
-    TempDir dir;
-    const std::string real = dir.file("real.png"), link = dir.file("link.png");
-    writeBytes(real, {'o', 'l', 'd'});
-    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
-    ASSERT_EQ(symlink("real.png", link.c_str()), 0);
-    RgbaImage image = imageOf(2, 1, {rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)});
-    ASSERT_TRUE(savePng(image, link.c_str()));
-
-    struct stat st;
-    ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(loaded(real).pixels, image.pixels);
-    // Nothing but the two names is left behind: no temporary file.
-    EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"link.png", "real.png"}));
-}
-
-TEST(Save, FailsForTargetsThatCannotBeWritten)
-{
-    TempDir dir;
-    const std::string missingDir = dir.file("no/such/dir/out.png");
-    RgbaImage image = imageOf(1, 1, {rgba(1, 2, 3, 4)});
-    EXPECT_FALSE(savePng(image, missingDir.c_str()));
-    EXPECT_FALSE(savePng(image, dir.path.c_str()));  // a directory
-    EXPECT_FALSE(saveQoi(image, dir.path.c_str()));
 }

@@ -1,7 +1,7 @@
 // Every file of the load fuzzers' corpus (fuzz/corpus/load_image/) against its
-// expected outcome in fuzz/load_image_outcomes.txt, loaded as one tool loads
-// it: maskforge's core (QOI read, animations read for their first frame) or
-// edgefill's (no QOI, animations refused). A fix that flips a file from
+// expected outcome in fuzz/load_image_outcomes.txt, loaded as each tool loads
+// it: maskforge (QOI read, animations read for their first frame) and
+// edgefill (no QOI, animations refused). A fix that flips a file from
 // refused to loaded or back, changes the reason of a refusal, or changes a
 // pixel, fails here; so does a corpus file without a row or a row without a
 // file. A mismatch prints the line the table would need.
@@ -20,37 +20,17 @@
 
 namespace {
 
-const char* nameOf(LoadResult result)
-{
-    switch (result) {
-    case LoadResult::loaded:
-        return "loaded";
-    case LoadResult::cannotOpen:
-        return "cannotOpen";
-    case LoadResult::notAnImage:
-        return "notAnImage";
-    case LoadResult::damaged:
-        return "damaged";
-    case LoadResult::animated:
-        return "animated";
-    case LoadResult::overBudget:
-        return "overBudget";
-    case LoadResult::outOfMemory:
-        return "outOfMemory";
-    }
-    return "?";
-}
-
 // "loaded WxH CRC" (the CRC-32 of the pixels' byte form, R, G, B, A from the
 // top row), or the reason of the refusal.
 std::string outcomeOf(const std::string& path, bool edgefill)
 {
     LoadOptions options;
     options.refuseAnimation = edgefill;
+    options.readQoi = !edgefill;
     RgbaImage image;
     const LoadResult result = loadImage(image, path.c_str(), options);
     if (result != LoadResult::loaded)
-        return nameOf(result);
+        return loadResultName(result);
     const Bytes bytes = rgbaBytesOf(image.pixels);
     char crc[16];
     snprintf(crc, sizeof crc, "%08lx", static_cast<unsigned long>(mz_crc32(MZ_CRC32_INIT, bytes.data(), bytes.size())));
@@ -92,11 +72,9 @@ std::map<std::string, Expected> readTable(const std::string& path)
     return table;
 }
 
-}  // namespace
-
-TEST(LoadOutcomes, EveryCorpusFileGivesItsRecordedOutcome)
+void expectRecordedOutcomes(const char* tool)
 {
-    const bool edgefill = std::string(LOAD_OUTCOMES_TOOL) == "edgefill";
+    const bool edgefill = std::string(tool) == "edgefill";
     const std::map<std::string, Expected> table = readTable(LOAD_OUTCOMES_TABLE);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(LOAD_CORPUS_DIR))
@@ -108,12 +86,24 @@ TEST(LoadOutcomes, EveryCorpusFileGivesItsRecordedOutcome)
         const auto row = table.find(file);
         const std::string actual = outcomeOf(std::string(LOAD_CORPUS_DIR) + "/" + file, edgefill);
         if (row == table.end()) {
-            ADD_FAILURE() << "no row for " << file << "; " << LOAD_OUTCOMES_TOOL << " gives: " << actual;
+            ADD_FAILURE() << "no row for " << file << "; " << tool << " gives: " << actual;
             continue;
         }
         const std::string& expected = edgefill ? row->second.edgefill : row->second.maskforge;
-        EXPECT_EQ(actual, expected) << file << " (" << LOAD_OUTCOMES_TOOL << ")";
+        EXPECT_EQ(actual, expected) << file << " (" << tool << ")";
     }
     for (const auto& row : table)
         EXPECT_TRUE(std::binary_search(files.begin(), files.end(), row.first)) << "no file for the row " << row.first;
+}
+
+}  // namespace
+
+TEST(LoadOutcomes, EveryCorpusFileGivesItsRecordedOutcomeInMaskforge)
+{
+    expectRecordedOutcomes("maskforge");
+}
+
+TEST(LoadOutcomes, EveryCorpusFileGivesItsRecordedOutcomeInEdgefill)
+{
+    expectRecordedOutcomes("edgefill");
 }

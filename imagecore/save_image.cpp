@@ -1,0 +1,132 @@
+#include "save_image.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <qoi.h>
+
+#include "platform.h"
+
+// Defined by stb_image_write (stb_image_write_impl.cpp), whose header part
+// does not declare it: the PNG file in a malloc'd buffer, nullptr on failure.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
+                                                int* out_len);
+
+namespace {
+
+// A side of 0, or a record whose pixels are not width * height entries, which
+// an encoder would read past.
+bool isInvalid(const RgbaImage& image)
+{
+    return image.width == 0 || image.height == 0 || image.pixels.size() / image.width != image.height ||
+           image.pixels.size() % image.width != 0;
+}
+
+// The byte form of the image for an encoder. On a little-endian host the packed
+// pixels already are that form in memory, which saves a copy of the whole image
+// at the peak of a save; elsewhere `copy` receives toRgbaBytes' buffer.
+// nullptr when the copy cannot be allocated.
+const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    (void)copy;
+    return reinterpret_cast<const uint8_t*>(image.pixels.data());
+#else
+    copy.reset(toRgbaBytes(image));
+    return copy.get();
+#endif
+}
+
+SaveResult replaceWith(const EncodedFile& encoded, const char* path)
+{
+    try {
+        return replaceFileSafely(path, encoded.bytes.get(), encoded.size) ? SaveResult::saved
+                                                                          : SaveResult::writeFailed;
+    } catch (const std::bad_alloc&) {
+        return SaveResult::outOfMemory;  // the target is replaced only after a complete write
+    }
+}
+
+}  // namespace
+
+const char* saveResultName(SaveResult result)
+{
+    switch (result) {
+    case SaveResult::saved:
+        return "saved";
+    case SaveResult::invalidImage:
+        return "invalidImage";
+    case SaveResult::tooLarge:
+        return "tooLarge";
+    case SaveResult::outOfMemory:
+        return "outOfMemory";
+    case SaveResult::writeFailed:
+        return "writeFailed";
+    }
+    return "?";
+}
+
+SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded)
+{
+    encoded = EncodedFile();
+    // The encoder counts its raw stream, (4 * width + 1) * height bytes, in an
+    // int; checked on the sides alone, before any pixel is looked at.
+    if (image.width > (INT_MAX - 1) / 4 || (image.height != 0 && (4 * image.width + 1) > INT_MAX / image.height))
+        return SaveResult::tooLarge;
+    if (isInvalid(image))
+        return SaveResult::invalidImage;
+    MallocBytes copy;
+    const uint8_t* rgba = byteForm(image, copy);
+    if (!rgba)
+        return SaveResult::outOfMemory;
+    int length = 0;
+    MallocBytes png(stbi_write_png_to_mem(rgba, 0, static_cast<int>(image.width), static_cast<int>(image.height), 4,
+                                          &length));
+    if (!png || length <= 0)
+        return SaveResult::outOfMemory;
+    encoded.bytes = std::move(png);
+    encoded.size = static_cast<size_t>(length);
+    return SaveResult::saved;
+}
+
+SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
+{
+    encoded = EncodedFile();
+    // The encoder would refuse these itself; checked here so nothing is attempted.
+    if (image.width > UINT32_MAX || (image.width != 0 && image.height >= kQoiPixelsMax / image.width))
+        return SaveResult::tooLarge;
+    if (isInvalid(image))
+        return SaveResult::invalidImage;
+    qoi_desc desc;
+    desc.width = static_cast<unsigned int>(image.width);
+    desc.height = static_cast<unsigned int>(image.height);
+    desc.channels = 4;
+    desc.colorspace = QOI_LINEAR;
+    MallocBytes copy;
+    const uint8_t* rgba = byteForm(image, copy);
+    if (!rgba)
+        return SaveResult::outOfMemory;
+    int length = 0;
+    MallocBytes qoi(static_cast<uint8_t*>(qoi_encode(rgba, &desc, &length)));
+    if (!qoi || length <= 0)
+        return SaveResult::outOfMemory;
+    encoded.bytes = std::move(qoi);
+    encoded.size = static_cast<size_t>(length);
+    return SaveResult::saved;
+}
+
+SaveResult savePng(const RgbaImage& image, const char* path)
+{
+    EncodedFile encoded;
+    const SaveResult encoding = encodePng(image, encoded);
+    return encoding == SaveResult::saved ? replaceWith(encoded, path) : encoding;
+}
+
+SaveResult saveQoi(const RgbaImage& image, const char* path)
+{
+    EncodedFile encoded;
+    const SaveResult encoding = encodeQoi(image, encoded);
+    return encoding == SaveResult::saved ? replaceWith(encoded, path) : encoding;
+}

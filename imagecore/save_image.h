@@ -1,0 +1,49 @@
+// save_image.h - writing an RgbaImage as a PNG or QOI file, or encoding it to
+// bytes in memory.
+//
+// Every call answers a SaveResult, prints nothing and throws nothing: running
+// out of memory is an answer like any other. The saves encode the whole file
+// in memory first and then replace the target all or nothing
+// (replaceFileSafely, platform.h): on anything but `saved`, a file already at
+// the path is byte for byte as it was and nothing is left beside it.
+#pragma once
+
+#include <cstddef>
+
+#include "rgba_image.h"
+
+// Why a save or an encode ended; only `saved` wrote (or encoded) the image.
+enum class SaveResult {
+    saved,
+    invalidImage,  // a side is 0, or `pixels` does not hold width * height entries
+    tooLarge,      // the format's encoder cannot count sides this large (below)
+    outOfMemory,   // an allocation failed while encoding or writing
+    writeFailed,   // the target could not be replaced (see replaceFileSafely)
+};
+
+// A stable short name per value ("saved", "invalidImage", ...), the
+// enumerator's own; "?" for a value outside the enumeration.
+const char* saveResultName(SaveResult result);
+
+// A whole encoded file, owned: `bytes` comes from malloc (MallocBytes frees it).
+struct EncodedFile {
+    MallocBytes bytes;
+    size_t size = 0;
+};
+
+// Encodes `image` as an 8-bit RGBA PNG (IHDR, one IDAT, IEND) into `encoded`.
+// tooLarge when its raw stream, (4 * width + 1) * height bytes, does not fit
+// the encoder's signed 32-bit counts; outOfMemory also when the compressed
+// stream would outgrow them. On anything but saved `encoded` is empty.
+SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded);
+
+// encodePng, then the encoded file replaces the file at `path`.
+SaveResult savePng(const RgbaImage& image, const char* path);
+
+// Encodes `image` as QOI (4 channels, colour space 1 = linear) into
+// `encoded`. tooLarge when width > 2^32 - 1 or height >= kQoiPixelsMax /
+// width. On anything but saved `encoded` is empty.
+SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded);
+
+// encodeQoi, then the encoded file replaces the file at `path`.
+SaveResult saveQoi(const RgbaImage& image, const char* path);
