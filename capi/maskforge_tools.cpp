@@ -12,7 +12,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "core_bridge.h"
 #include "fill.h"
 #include "fill_file.h"
 #include "load_image.h"
@@ -20,6 +19,7 @@
 #include "memory_budget.h"
 #include "platform.h"
 #include "rgba_image.h"
+#include "save_image.h"
 
 namespace {
 
@@ -134,23 +134,43 @@ mft_status load(OpenedImage& opened, LoadResult opening, mft_image* image)
     return handOut(decoded, image);
 }
 
-LibraryLoadOptions loadOptionsOf(unsigned flags)
+LoadOptions loadOptionsOf(unsigned flags)
 {
-    LibraryLoadOptions options;
+    LoadOptions options;
     options.readQoi = (flags & MFT_LOAD_READ_QOI) != 0;
     options.refuseAnimation = (flags & MFT_LOAD_REFUSE_ANIMATION) != 0;
     return options;
 }
 
-// The encoders' own limits, as the tools' saves check them.
+// The encoders' own limits (save_image.h), checked before the caller's pixels
+// are copied for them: a PNG's raw stream, (4 * width + 1) * height bytes, is
+// counted in an int; QOI takes fewer than kQoiPixelsMax pixels.
 bool encoderTakes(const mft_image& image, mft_format format)
 {
-    return format == MFT_FORMAT_PNG ? pngEncoderTakes(image.width, image.height)
-                                    : qoiEncoderTakes(image.width, image.height);
+    const uint64_t width = image.width, height = image.height;
+    if (format == MFT_FORMAT_PNG)
+        return width <= (INT_MAX - 1) / 4 && (4 * width + 1) <= INT_MAX / height;
+    return height < kQoiPixelsMax / width;
+}
+
+mft_status statusOf(SaveResult result)
+{
+    switch (result) {
+    case SaveResult::saved:
+        return MFT_OK;
+    case SaveResult::invalidImage:
+    case SaveResult::tooLarge:
+        return MFT_INVALID_ARGUMENT;
+    case SaveResult::outOfMemory:
+        return MFT_OUT_OF_MEMORY;
+    case SaveResult::writeFailed:
+        return MFT_WRITE_FAILED;
+    }
+    return MFT_WRITE_FAILED;
 }
 
 // Encodes the caller's image after the checks every encode and save share.
-mft_status encode(const mft_image* image, mft_format format, MallocBytes& bytes, size_t& size)
+mft_status encode(const mft_image* image, mft_format format, EncodedFile& encoded)
 {
     if (!isValidImage(image) || (format != MFT_FORMAT_PNG && format != MFT_FORMAT_QOI))
         return MFT_INVALID_ARGUMENT;
@@ -158,8 +178,7 @@ mft_status encode(const mft_image* image, mft_format format, MallocBytes& bytes,
         return MFT_INVALID_ARGUMENT;
     RgbaImage packed;
     readPixels(*image, packed);
-    const bool encoded = format == MFT_FORMAT_PNG ? encodePng(packed, bytes, size) : encodeQoi(packed, bytes, size);
-    return encoded ? MFT_OK : MFT_OUT_OF_MEMORY;
+    return statusOf(format == MFT_FORMAT_PNG ? encodePng(packed, encoded) : encodeQoi(packed, encoded));
 }
 
 // The platform's safe replacement tracks the one temporary file in progress
@@ -212,7 +231,7 @@ mft_status mft_load_file(const char* path, unsigned flags, mft_image* image)
         return MFT_INVALID_ARGUMENT;
     try {
         OpenedImage opened;
-        const LoadResult opening = openFileForLibrary(path, loadOptionsOf(flags), opened);
+        const LoadResult opening = openImage(path, loadOptionsOf(flags), opened);
         return load(opened, opening, image);
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;
@@ -229,7 +248,7 @@ mft_status mft_load_memory(const void* data, size_t size, unsigned flags, mft_im
         OpenedImage opened;
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         opened.file.assign(bytes, bytes + size);
-        const LoadResult opening = openMemoryForLibrary(loadOptionsOf(flags), opened);
+        const LoadResult opening = openImageInMemory(loadOptionsOf(flags), opened);
         return load(opened, opening, image);
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;
@@ -284,13 +303,12 @@ mft_status mft_encode(const mft_image* image, mft_format format, uint8_t** data,
     if (!data || !size)
         return MFT_INVALID_ARGUMENT;
     try {
-        MallocBytes bytes;
-        size_t length = 0;
-        const mft_status status = encode(image, format, bytes, length);
+        EncodedFile encoded;
+        const mft_status status = encode(image, format, encoded);
         if (status != MFT_OK)
             return status;
-        *data = bytes.release();
-        *size = length;
+        *size = encoded.size;
+        *data = encoded.bytes.release();
         return MFT_OK;
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;
@@ -302,13 +320,13 @@ mft_status mft_save(const mft_image* image, mft_format format, const char* path)
     if (!path)
         return MFT_INVALID_ARGUMENT;
     try {
-        MallocBytes bytes;
-        size_t length = 0;
-        const mft_status status = encode(image, format, bytes, length);
+        // As savePng and saveQoi: the encode, then the replacement.
+        EncodedFile encoded;
+        const mft_status status = encode(image, format, encoded);
         if (status != MFT_OK)
             return status;
         std::lock_guard<std::mutex> turn(replacementTurn);
-        return replaceFileSafely(path, bytes.get(), length) ? MFT_OK : MFT_WRITE_FAILED;
+        return replaceFileSafely(path, encoded.bytes.get(), encoded.size) ? MFT_OK : MFT_WRITE_FAILED;
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;
     }
