@@ -1,11 +1,12 @@
 # Install rules, manual pages, the CMake package and the Debian package of
 # maskforge and edgefill. Included by the top-level project only.
 #
-# Everything a user gets is in the "tools" component: the two programs in
-# bin/, their manual pages, gzipped as Debian expects, in share/man/man1/, the
-# CMake package in lib/cmake/maskforge-tools/, and in share/doc/maskforge-tools/
-# LICENSE, THIRD-PARTY-NOTICES (each notice word for word, as the licences
-# ask), the machine-readable copyright file and the changelog.
+# The "tools" component holds the two programs in bin/, their manual pages,
+# gzipped as Debian expects, in share/man/man1/, the CMake package in
+# lib/cmake/maskforge-tools/, and in share/doc/maskforge-tools/ LICENSE,
+# THIRD-PARTY-NOTICES (each notice word for word, as the licences ask), the
+# machine-readable copyright file and the changelog; the "library" component
+# the C library (LibraryInstall.cmake).
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
   return()
@@ -36,6 +37,12 @@ foreach(tool maskforge edgefill)
     endif()
   endif()
 endforeach()
+
+set(IMAGETOOLS_LIBRARY_DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set(IMAGETOOLS_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(IMAGETOOLS_INCLUDE_DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+set(IMAGETOOLS_STRIP_SHARED_LIBRARY ON)
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryInstall.cmake)
 
 # find_package(maskforge-tools): imported programs, the functions and the
 # script their build steps run. The programs serve any architecture's

@@ -1,6 +1,7 @@
 #!/bin/sh
 # `cmake --install` with a prefix and DESTDIR puts exactly the two programs,
-# their gzipped manual pages, the CMake package, the licence, the third-party
+# their gzipped manual pages, the C library (shared, static, header and
+# pkg-config file), the CMake package, the licence, the third-party
 # notices, the copyright file and the changelog under DESTDIR/PREFIX, and the
 # programs start there.
 set -u
@@ -20,12 +21,20 @@ fi
 
 expected="opt/imagetools-test/bin/edgefill
 opt/imagetools-test/bin/maskforge
+opt/imagetools-test/include/maskforge_tools.h
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-config-version.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-config.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-functions.cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-library-targets-$(echo "$build_type" | tr A-Z a-z).cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-library-targets.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-run.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets-$(echo "$build_type" | tr A-Z a-z).cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets.cmake
+opt/imagetools-test/lib/libmaskforge_tools.a
+opt/imagetools-test/lib/libmaskforge_tools.so
+opt/imagetools-test/lib/libmaskforge_tools.so.1
+opt/imagetools-test/lib/libmaskforge_tools.so.1.0.0
+opt/imagetools-test/lib/pkgconfig/maskforge-tools.pc
 opt/imagetools-test/share/doc/maskforge-tools/LICENSE
 opt/imagetools-test/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
 opt/imagetools-test/share/doc/maskforge-tools/changelog.gz

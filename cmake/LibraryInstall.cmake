@@ -1,0 +1,37 @@
+# Install rules of the C library (capi/): the shared library with its SONAME
+# link, the static library, the header, a pkg-config file and, in the CMake
+# package, the imported targets maskforge-tools::library (shared) and
+# maskforge-tools::library_static (maskforge-tools-library-targets.cmake,
+# which the package's config file includes when it is there). In the
+# "library" component of their own. Included by Packaging.cmake
+# and PackagingWindows.cmake, with IMAGETOOLS_LIBRARY_DESTINATION,
+# IMAGETOOLS_RUNTIME_DESTINATION and IMAGETOOLS_INCLUDE_DESTINATION set.
+if(NOT TARGET maskforge_tools_shared)
+  return()
+endif()
+
+install(TARGETS maskforge_tools_shared maskforge_tools_static EXPORT maskforge-tools-library-targets
+  RUNTIME DESTINATION ${IMAGETOOLS_RUNTIME_DESTINATION} COMPONENT library
+  LIBRARY DESTINATION ${IMAGETOOLS_LIBRARY_DESTINATION} COMPONENT library NAMELINK_COMPONENT library
+  ARCHIVE DESTINATION ${IMAGETOOLS_LIBRARY_DESTINATION} COMPONENT library)
+install(FILES ${PROJECT_SOURCE_DIR}/include/maskforge_tools.h DESTINATION ${IMAGETOOLS_INCLUDE_DESTINATION}
+  COMPONENT library)
+if(IMAGETOOLS_STRIP_SHARED_LIBRARY AND CMAKE_OBJCOPY)
+  # As for the programs: a stripped install drops .comment and .note too.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${IMAGETOOLS_LIBRARY_DESTINATION}/$<TARGET_FILE_NAME:maskforge_tools_shared>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT library)
+endif()
+
+install(EXPORT maskforge-tools-library-targets NAMESPACE maskforge-tools::
+  DESTINATION ${IMAGETOOLS_CMAKE_DIR} FILE maskforge-tools-library-targets.cmake COMPONENT library)
+
+if(NOT WIN32)
+  # Relocatable: the prefix is found from the .pc file's own folder.
+  file(RELATIVE_PATH IMAGETOOLS_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" IMAGETOOLS_PC_PREFIX "${IMAGETOOLS_PC_PREFIX}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/maskforge-tools.pc.in ${CMAKE_BINARY_DIR}/maskforge-tools.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/maskforge-tools.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT library)
+endif()
