@@ -63,7 +63,8 @@ def build(build_dir, preset):
     if preset and not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
         run_quietly(["cmake", "--preset", "release"])
     command = ["cmake", "--build"] + (["--preset", "release"] if preset else [build_dir])
-    run_quietly(command + ["--parallel", "--target", "maskforge", "edgefill", "make_atlas", "codec_floor"])
+    run_quietly(command + ["--parallel", "--target", "maskforge", "edgefill", "imagetools_make_atlas",
+                           "imagetools_codec_floor"])
 
 
 class Run:

@@ -17,9 +17,10 @@
 #
 # Each output has one rule: a second call for an output that any call made
 # before, in whatever directory, stops the configure, since the two steps
-# would race for the file. With Makefiles, list the outputs in a target of the
-# directory whose CMakeLists.txt made their rules: Make knows a custom command
-# only in the targets of its own directory.
+# would race for the file. With Ninja the target may be in any directory; with
+# Makefiles, list the outputs in a target of the directory whose
+# CMakeLists.txt made their rules: Make knows a custom command only in the
+# targets of its own directory.
 include_guard(GLOBAL)
 
 # maskforge_add_mask(<output> <input> [SCALE s] [RADIUS r] [SIGMA g]): the
@@ -119,4 +120,15 @@ function(_maskforge_tools_add_step caller tool output input values comment)
     DEPENDS "${input}" ${program_dependency} "${script}"
     COMMENT "${comment} ${shown}"
     VERBATIM)
+  # Ninja writes a custom command's rule only for a target of the command's
+  # own directory that lists its output. Each directory's outputs are listed
+  # in a target of that directory, built only when asked for, so that a
+  # target in any other directory finds their rules.
+  string(SHA1 directory_key "${CMAKE_CURRENT_BINARY_DIR}")
+  string(SUBSTRING "${directory_key}" 0 16 directory_key)
+  set(holder "maskforge_tools_rules_${directory_key}")
+  if(NOT TARGET ${holder})
+    add_custom_target(${holder})
+  endif()
+  target_sources(${holder} PRIVATE "${output}")
 endfunction()

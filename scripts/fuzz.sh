@@ -13,7 +13,7 @@ targets=("$@")
                                      fill_distance_fuzzer mask_fuzzer number_text_fuzzer)
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/imagetools_}" >/dev/null
 
 seeds_of() {
   case "$1" in

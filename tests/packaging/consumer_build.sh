@@ -4,14 +4,16 @@
 #   consumer_build.sh installed|subdirectory|fetchcontent BUILD_DIR SOURCE_DIR CMAKE
 # "installed" installs BUILD_DIR into a scratch prefix and finds the package
 # there; "subdirectory" adds SOURCE_DIR to the consumer with add_subdirectory
-# (under a parent's -Werror -Wconversion -Wshadow);
+# (under a parent's -Werror -Wconversion -Wshadow, with the stb and qoi
+# headers taken from folders of its own through STB_INCLUDE_DIR and
+# QOI_INCLUDE_DIR);
 # "fetchcontent" fetches SOURCE_DIR as git holds it (no node_modules) from a
 # scratch repository, so its configure installs miniz with npm.
 # A fresh build makes every output as the programs themselves would, a second
 # build does nothing, a touched input (or program) remakes only its outputs, a
 # broken input fails the build, names the file and damages no earlier output,
 # the consumer's own settings stay as they were (the tools built optimised all
-# the same), calls that cannot work stop at configure time, and two targets
+# the same, beside its own targets named miniz, imagecore and the like), calls that cannot work stop at configure time, and two targets
 # listing the same outputs build with Makefiles. Skips (77) without ninja or
 # python3 (and git, for fetchcontent).
 set -uo pipefail
@@ -47,8 +49,16 @@ installed)
   configure=(-DCMAKE_PREFIX_PATH="$work/prefix")
   bindir=$work/prefix/bin ;;
 subdirectory)
-  # A parent that is strict about warnings builds the tools all the same.
-  configure=(-DMASKFORGE_TOOLS_SOURCE_DIR="$source" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wconversion -Wshadow -Werror") ;;
+  # A parent that is strict about warnings builds the tools all the same; it
+  # has its own copies of the header-only libraries.
+  for header in stb/stb_image.h stb/stb_image_write.h qoi/qoi.h; do
+    variable=$(echo "${header%%/*}" | tr a-z A-Z)_INCLUDE_DIR
+    found=$(sed -n "s/^$variable:PATH=//p" "$build/CMakeCache.txt")
+    mkdir -p "$work/headers/${header%%/*}" && cp "$found/${header#*/}" "$work/headers/$header" ||
+      { echo "no ${header#*/} in $found ($variable of $build)"; exit 1; }
+  done
+  configure=(-DMASKFORGE_TOOLS_SOURCE_DIR="$source" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wconversion -Wshadow -Werror"
+             -DSTB_INCLUDE_DIR="$work/headers/stb" -DQOI_INCLUDE_DIR="$work/headers/qoi") ;;
 fetchcontent)
   # The files git holds, new ones not yet committed included, in a scratch
   # repository: node_modules and the build trees stay behind.
@@ -191,6 +201,15 @@ if not any(e["file"].endswith("asset_count.c") for e in json.load(open(sys.argv[
 sys.exit(failed)
 PYTHON
 fi
+# The header folders given are the ones compiled against, and no other.
+if [ "$mode" = subdirectory ]; then
+  for folder in stb qoi; do
+    grep -qF -- "-isystem $work/headers/$folder " "$consumer/compile_commands.json" ||
+      fail "the tools are not compiled against the given $folder headers"
+  done
+  grep -qE -- '-isystem /usr/include(/stb)? ' "$consumer/compile_commands.json" &&
+    fail "the tools are compiled against /usr/include's headers though others were given"
+fi
 installed=$(cd "$work/consumer-install" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 expected=$(for name in $names; do echo "share/asset-consumer/$(basename "$name").mask.png"; echo "share/asset-consumer/$(basename "$name").png"; done
            echo share/asset-consumer/blurred.mask.qoi; echo share/asset-consumer/fast.png)
@@ -288,6 +307,36 @@ CMAKE
     [ -z "$leftovers" ] || fail "build $attempt left temporary files: $leftovers"
   done
   fi
+
+  # With Ninja the target that lists the outputs may be in another directory
+  # than the calls that made their rules, either way round: the rules are
+  # found, the outputs are the programs' own, and a second build does nothing.
+  while IFS='|' read -r layout top sub; do
+    rm -rf "$work/apart" && mkdir -p "$work/apart/src/art"
+    cp "$work/original/sprite0001.png" "$work/apart/src/art/a.png"
+    { printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(apart LANGUAGES NONE)" \
+        "find_package(maskforge-tools 1.0 REQUIRED)" "add_subdirectory(art)"
+      printf '%b\n' "$top"; } > "$work/apart/src/CMakeLists.txt"  # \n between two calls
+    printf '%b\n' "$sub" > "$work/apart/src/art/CMakeLists.txt"
+    if ! "$cmake" -S "$work/apart/src" -B "$work/apart/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+         >"$work/apart/log" 2>&1; then
+      fail "$layout: configure failed"; show "$work/apart/log"; continue
+    fi
+    if ! ninja -C "$work/apart/build" >"$work/apart/log" 2>&1; then
+      fail "$layout: the build failed"; show "$work/apart/log"; continue
+    fi
+    "$maskforge" "$work/apart/src/art/a.png" "$work/apart/by-hand.png" >/dev/null
+    cmp -s "$work/apart/build/art/a.mask.png" "$work/apart/by-hand.png" ||
+      fail "$layout: art/a.mask.png differs from running maskforge by hand"
+    cp "$work/apart/src/art/a.png" "$work/apart/by-hand.png" && "$edgefill" "$work/apart/by-hand.png" >/dev/null
+    cmp -s "$work/apart/build/art/a.filled.png" "$work/apart/by-hand.png" ||
+      fail "$layout: art/a.filled.png differs from running edgefill by hand"
+    ninja -C "$work/apart/build" >"$work/apart/log" 2>&1 && grep -q '^ninja: no work to do\.$' "$work/apart/log" ||
+      { fail "$layout: the second build did work"; show "$work/apart/log"; }
+  done <<'LAYOUTS'
+rules in art/, target at the top|add_custom_target(assets ALL DEPENDS ${CMAKE_BINARY_DIR}/art/a.mask.png ${CMAKE_BINARY_DIR}/art/a.filled.png)|maskforge_add_mask(a.mask.png a.png)\nedgefill_add_filled(a.filled.png a.png)
+rules at the top, target in art/|maskforge_add_mask(art/a.mask.png art/a.png)\nedgefill_add_filled(art/a.filled.png art/a.png)|add_custom_target(assets ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/a.mask.png ${CMAKE_CURRENT_BINARY_DIR}/a.filled.png)
+LAYOUTS
 fi
 
 # 8. Fetched where npm is not on PATH: configuring stops with one message
