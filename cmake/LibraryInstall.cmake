@@ -6,11 +6,11 @@
 # "library" component of their own. Included by Packaging.cmake
 # and PackagingWindows.cmake, with IMAGETOOLS_LIBRARY_DESTINATION,
 # IMAGETOOLS_RUNTIME_DESTINATION and IMAGETOOLS_INCLUDE_DESTINATION set.
-if(NOT TARGET maskforge_tools_shared)
+if(NOT TARGET imagetools_library)
   return()
 endif()
 
-install(TARGETS maskforge_tools_shared maskforge_tools_static EXPORT maskforge-tools-library-targets
+install(TARGETS imagetools_library imagetools_library_static EXPORT maskforge-tools-library-targets
   RUNTIME DESTINATION ${IMAGETOOLS_RUNTIME_DESTINATION} COMPONENT library
   LIBRARY DESTINATION ${IMAGETOOLS_LIBRARY_DESTINATION} COMPONENT library NAMELINK_COMPONENT library
   ARCHIVE DESTINATION ${IMAGETOOLS_LIBRARY_DESTINATION} COMPONENT library)
@@ -20,7 +20,7 @@ if(IMAGETOOLS_STRIP_SHARED_LIBRARY AND CMAKE_OBJCOPY)
   # As for the programs: a stripped install drops .comment and .note too.
   install(CODE "if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${IMAGETOOLS_LIBRARY_DESTINATION}/$<TARGET_FILE_NAME:maskforge_tools_shared>\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${IMAGETOOLS_LIBRARY_DESTINATION}/$<TARGET_FILE_NAME:imagetools_library>\"
         COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT library)
 endif()

@@ -28,7 +28,7 @@ class BuildWithLibrary(build_py):
         build = os.path.join(os.path.abspath(self.get_finalized_command("build").build_temp), "cmake")
         subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
                         "-DIMAGETOOLS_BENCH=OFF"], check=True)
-        subprocess.run(["cmake", "--build", build, "--target", "maskforge_tools_shared",
+        subprocess.run(["cmake", "--build", build, "--target", "imagetools_library",
                         "-j", str(min(os.cpu_count() or 1, 6))], check=True)
         target = os.path.join(self.build_lib, "maskforge_tools", LIBRARY)
         shutil.copyfile(os.path.join(build, "capi", LIBRARY), target)

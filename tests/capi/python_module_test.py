@@ -118,6 +118,27 @@ class SameBytesAsTheTools(unittest.TestCase):
         self.assertEqual(mft.encode(crop.transpose(1, 0, 2)), mft.encode(numpy.ascontiguousarray(expected.transpose(1, 0, 2))))
 
 
+class ReadmeExample(unittest.TestCase):
+    def test_bleed_many_writes_the_tools_files_and_names_refusals(self):
+        example = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "library",
+                               "bleed_many.py")
+        with tempfile.TemporaryDirectory() as d:
+            os.mkdir(os.path.join(d, "out"))
+            names = ["s%d.png" % i for i in range(5)]
+            for i, name in enumerate(names):
+                write_png(os.path.join(d, name), sprite_sheet(40 + 9 * i, 30 + 5 * i, 10 + i))
+            with open(os.path.join(d, "broken.png"), "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n")
+            out = subprocess.run([sys.executable, example, "out"] + names + ["broken.png"], cwd=d, check=True,
+                                 capture_output=True, text=True).stdout
+            self.assertEqual(out, "".join("%s: OK\n" % n for n in names) + "broken.png: damaged\n")
+            for name in names:
+                run(MASKFORGE, name, name + ".mask.qoi", "0.5", "2", cwd=d)
+                run(EDGEFILL, name, cwd=d)
+                for made in (name, name + ".mask.qoi"):
+                    self.assertEqual(read(os.path.join(d, "out", made)), read(os.path.join(d, made)), made)
+
+
 class FailuresRaiseTheStatus(unittest.TestCase):
     def test_each_refusal_names_its_status(self):
         with tempfile.TemporaryDirectory() as d:
