@@ -2,8 +2,9 @@
 # link, the static library, the header, a pkg-config file and, in the CMake
 # package, the imported targets maskforge-tools::library (shared) and
 # maskforge-tools::library_static (maskforge-tools-library-targets.cmake,
-# which the package's config file includes when it is there). In the
-# "library" component of their own. Included by Packaging.cmake
+# which the package's config file includes when it is there) and the manual
+# page maskforge_tools(3), in the "library" component of their own; the
+# Python module is python/'s. Included by Packaging.cmake
 # and PackagingWindows.cmake, with IMAGETOOLS_LIBRARY_DESTINATION,
 # IMAGETOOLS_RUNTIME_DESTINATION and IMAGETOOLS_INCLUDE_DESTINATION set.
 if(NOT TARGET imagetools_library)
@@ -29,6 +30,11 @@ install(EXPORT maskforge-tools-library-targets NAMESPACE maskforge-tools::
   DESTINATION ${IMAGETOOLS_CMAKE_DIR} FILE maskforge-tools-library-targets.cmake COMPONENT library)
 
 if(NOT WIN32)
+  # The manual page, gzipped as the programs' are.
+  set(library_man)
+  imagetools_gzip(${PROJECT_SOURCE_DIR}/man/maskforge_tools.3 ${CMAKE_BINARY_DIR}/man library_man)
+  add_custom_target(library_man_page ALL DEPENDS ${library_man})
+  install(FILES ${library_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT library)
   # Relocatable: the prefix is found from the .pc file's own folder.
   file(RELATIVE_PATH IMAGETOOLS_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" IMAGETOOLS_PC_PREFIX "${IMAGETOOLS_PC_PREFIX}")

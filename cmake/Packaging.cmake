@@ -38,12 +38,6 @@ foreach(tool maskforge edgefill)
   endif()
 endforeach()
 
-set(IMAGETOOLS_LIBRARY_DESTINATION ${CMAKE_INSTALL_LIBDIR})
-set(IMAGETOOLS_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(IMAGETOOLS_INCLUDE_DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-set(IMAGETOOLS_STRIP_SHARED_LIBRARY ON)
-include(${CMAKE_CURRENT_LIST_DIR}/LibraryInstall.cmake)
-
 # find_package(maskforge-tools): imported programs, the functions and the
 # script their build steps run. The programs serve any architecture's
 # project, so the version file does not compare pointer sizes.
@@ -113,6 +107,12 @@ install(CODE "set(IMAGETOOLS_COPYRIGHT_IN \"${CMAKE_CURRENT_SOURCE_DIR}/packagin
     FILES \"\${IMAGETOOLS_COPYRIGHT_OUT}\" RENAME copyright)
   file(REMOVE \"\${IMAGETOOLS_COPYRIGHT_OUT}\")"
   COMPONENT tools)
+
+set(IMAGETOOLS_LIBRARY_DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set(IMAGETOOLS_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(IMAGETOOLS_INCLUDE_DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+set(IMAGETOOLS_STRIP_SHARED_LIBRARY ON)
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryInstall.cmake)
 
 # Debian package: only the tools component goes in, whatever else the build
 # tree might install. stb, qoi, miniz and the C++ run-time are linked in

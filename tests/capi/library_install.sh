@@ -8,7 +8,8 @@
 #   builds as strict C99 and as C++ against the header, links through
 #   pkg-config (shared), through the static archive, and through the CMake
 #   package's maskforge-tools::library and ::library_static, and each build
-#   writes the bytes `edgefill --fast` and `maskforge ... 0.5 2` write.
+#   writes the bytes `edgefill --fast` and `maskforge ... 0.5 2` write;
+# - the README's copies of both examples are the files.
 # Skips (77) without cc, c++, nm, readelf or pkg-config.
 set -uo pipefail
 build=$(realpath "$1")
@@ -57,6 +58,17 @@ cp "$sprite" "$work/filled.png"
 "$build/edgefill/edgefill" --fast "$work/filled.png" >/dev/null
 "$build/maskforge/maskforge" "$sprite" "$work/mask.qoi" 0.5 2 >/dev/null
 [ -s "$work/mask.qoi" ] || { echo "FAIL: maskforge made no mask"; exit 1; }
+
+# The README shows both examples as they stand in examples/library/.
+for file in bleed_and_mask.c bleed_many.py; do
+  awk -v marker="<!-- examples/library/$file -->" '
+    $0 == marker { found = 1; next }
+    found == 1 && /^```/ { found = 2; next }
+    found == 2 && /^```/ { exit }
+    found == 2 { print }' "$source/README.md" >"$work/readme-$file"
+  cmp -s "$work/readme-$file" "$source/examples/library/$file" ||
+    fail "the README's copy of examples/library/$file differs from the file"
+done
 
 example=$source/examples/library/bleed_and_mask.c
 # Runs a build of the example and compares what it writes with the tools' files.

@@ -1,7 +1,7 @@
 #!/bin/sh
 # `cmake --install` with a prefix and DESTDIR puts exactly the two programs,
 # their gzipped manual pages, the C library (shared, static, header and
-# pkg-config file), the CMake package, the licence, the third-party
+# pkg-config file, manual page), the Python module, the CMake package, the licence, the third-party
 # notices, the copyright file and the changelog under DESTDIR/PREFIX, and the
 # programs start there.
 set -u
@@ -40,7 +40,14 @@ opt/imagetools-test/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
 opt/imagetools-test/share/doc/maskforge-tools/changelog.gz
 opt/imagetools-test/share/doc/maskforge-tools/copyright
 opt/imagetools-test/share/man/man1/edgefill.1.gz
-opt/imagetools-test/share/man/man1/maskforge.1.gz"
+opt/imagetools-test/share/man/man1/maskforge.1.gz
+opt/imagetools-test/share/man/man3/maskforge_tools.3.gz"
+# The Python module, where the build put its site folder.
+python_dir=$(sed -n 's/^IMAGETOOLS_PYTHON_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ -n "$python_dir" ]; then
+  expected=$(printf '%s\n' "$expected" "${prefix#/}/$python_dir/maskforge_tools/__init__.py" \
+    "${prefix#/}/$python_dir/maskforge_tools/_installed.py" | LC_ALL=C sort)
+fi
 actual=$(list_files "$work/stage")
 if [ "$actual" != "$expected" ]; then
   echo "installed files differ from what is expected"
@@ -49,6 +56,10 @@ if [ "$actual" != "$expected" ]; then
 fi
 
 status=0
+if [ -n "$python_dir" ]; then
+  grep -qxF "LIBRARY = \"$prefix/lib/libmaskforge_tools.so.1\"" "$work/stage$prefix/$python_dir/maskforge_tools/_installed.py" ||
+    { echo "the Python module does not name the installed library:"; cat "$work/stage$prefix/$python_dir/maskforge_tools/_installed.py"; status=1; }
+fi
 check_tools_start "$work/stage$prefix/bin" || status=1
 # The notices are the repository's own files, unchanged.
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
