@@ -26,8 +26,10 @@ if(IMAGETOOLS_STRIP_SHARED_LIBRARY AND CMAKE_OBJCOPY)
     endif()" COMPONENT library)
 endif()
 
-install(EXPORT maskforge-tools-library-targets NAMESPACE maskforge-tools::
-  DESTINATION ${IMAGETOOLS_CMAKE_DIR} FILE maskforge-tools-library-targets.cmake COMPONENT library)
+if(DEFINED IMAGETOOLS_CMAKE_DIR)
+  install(EXPORT maskforge-tools-library-targets NAMESPACE maskforge-tools::
+    DESTINATION ${IMAGETOOLS_CMAKE_DIR} FILE maskforge-tools-library-targets.cmake COMPONENT library)
+endif()
 
 if(NOT WIN32)
   # The manual page, gzipped as the programs' are.
