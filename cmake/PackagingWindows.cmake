@@ -26,7 +26,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/LibraryInstall.cmake)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/"
-  "${CMAKE_BINARY_DIR};${PROJECT_NAME};library;/")
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};library;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};development;/")
 set(CPACK_PACKAGE_NAME maskforge-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The maskforge and edgefill developers")
