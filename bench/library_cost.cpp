@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -153,18 +154,23 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Median CPU seconds of `work` over `rounds`, each after `prepare` (untimed).
-template <typename Prepare, typename Work>
-double timed(int rounds, Prepare prepare, Work work)
+// Median CPU seconds of `internal` and of `library` over `rounds`, run in
+// turns (so that both meet the same machine), each after `prepare` (untimed).
+template <typename Prepare, typename Internal, typename Library>
+std::pair<double, double> timedPair(int rounds, Prepare prepare, Internal internal, Library library)
 {
-    std::vector<double> times;
+    std::vector<double> a, b;
     for (int i = 0; i < rounds; ++i) {
         prepare();
-        const double start = cpuSeconds();
-        work();
-        times.push_back(cpuSeconds() - start);
+        double start = cpuSeconds();
+        internal();
+        a.push_back(cpuSeconds() - start);
+        prepare();
+        start = cpuSeconds();
+        library();
+        b.push_back(cpuSeconds() - start);
     }
-    return median(times);
+    return {median(a), median(b)};
 }
 
 void overhead(uint64_t side)
@@ -176,7 +182,7 @@ void overhead(uint64_t side)
     const Bytes sheetBytes(reinterpret_cast<const uint8_t*>(sheet.pixels.data()),
                            reinterpret_cast<const uint8_t*>(sheet.pixels.data() + sheet.pixels.size()));
     const uint32_t w = uint32_t(side), h = uint32_t(side);
-    const int rounds = 5;
+    const int rounds = 7;
     printf("\nThe C interface against the internal functions it calls, %ux%u, median CPU of %d rounds\n", w, h, rounds);
     printf("| operation | internal | through mft_ | overhead |\n|---|---|---|---|\n");
     auto row = [](const char* name, double internal, double library) {
@@ -185,43 +191,46 @@ void overhead(uint64_t side)
     };
     for (const mft_fill_mode mode : {MFT_FILL_WAVEFRONT, MFT_FILL_DISTANCE}) {
         RgbaImage copy;
-        const double internal = timed(
-            rounds, [&] { copy = atlas; },
-            [&] { mode == MFT_FILL_WAVEFRONT ? fillByWavefront(copy) : fillByDistance(copy); });
         Bytes pixels;
-        const double library = timed(
-            rounds, [&] { pixels = atlasBytes; },
+        const auto t = timedPair(
+            rounds,
+            [&] {
+                copy = atlas;
+                pixels = atlasBytes;
+            },
+            [&] { mode == MFT_FILL_WAVEFRONT ? fillByWavefront(copy) : fillByDistance(copy); },
             [&] {
                 mft_image image = {pixels.data(), w, h, size_t(w) * 4};
                 check(mft_fill(&image, mode), "fill");
             });
-        row(mode == MFT_FILL_WAVEFRONT ? "fill (wavefront)" : "fill (distance)", internal, library);
+        row(mode == MFT_FILL_WAVEFRONT ? "fill (wavefront)" : "fill (distance)", t.first, t.second);
     }
     {
         RgbaImage copy;
-        const double internal = timed(rounds, [&] { copy = sheet; }, [&] { generateMask(copy, 4, 0.0f, 0.5f); });
-        const double library = timed(
-            rounds, [] {},
+        const auto t = timedPair(
+            rounds, [&] { copy = sheet; }, [&] { generateMask(copy, 4, 0.0f, 0.5f); },
             [&] {
                 mft_image image = {const_cast<uint8_t*>(sheetBytes.data()), w, h, size_t(w) * 4}, mask;
                 check(mft_mask(&image, 0.5f, 4, 0.0f, &mask), "mask");
                 mft_free(mask.pixels);
             });
-        row("mask (0.5, radius 4)", internal, library);
+        row("mask (0.5, radius 4)", t.first, t.second);
     }
     {
-        const double internal = timed(rounds, [] {}, [&] {
-            EncodedFile encoded;
-            encodePng(atlas, encoded);
-        });
-        const double library = timed(rounds, [] {}, [&] {
-            mft_image image = {const_cast<uint8_t*>(atlasBytes.data()), w, h, size_t(w) * 4};
-            uint8_t* data;
-            size_t size;
-            check(mft_encode(&image, MFT_FORMAT_PNG, &data, &size), "encode");
-            mft_free(data);
-        });
-        row("encode PNG", internal, library);
+        const auto t = timedPair(
+            rounds, [] {},
+            [&] {
+                EncodedFile encoded;
+                encodePng(atlas, encoded);
+            },
+            [&] {
+                mft_image image = {const_cast<uint8_t*>(atlasBytes.data()), w, h, size_t(w) * 4};
+                uint8_t* data;
+                size_t size;
+                check(mft_encode(&image, MFT_FORMAT_PNG, &data, &size), "encode");
+                mft_free(data);
+            });
+        row("encode PNG", t.first, t.second);
     }
 }
 

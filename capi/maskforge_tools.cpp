@@ -5,12 +5,14 @@
 #include "maskforge_tools.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "fill.h"
 #include "fill_file.h"
@@ -71,6 +73,17 @@ bool isLittleEndian()
 #else
     return false;
 #endif
+}
+
+// The caller's pixels as the core's packed ones where their bytes already are
+// that form (a little-endian host, rows back to back, 4-byte aligned), so the
+// work runs on them in place; nullptr where they must be copied first.
+uint32_t* packedView(const mft_image& image)
+{
+    if (!isLittleEndian() || image.stride != size_t(image.width) * 4 ||
+        reinterpret_cast<uintptr_t>(image.pixels) % alignof(uint32_t) != 0)
+        return nullptr;
+    return reinterpret_cast<uint32_t*>(image.pixels);
 }
 
 // The caller's bytes as the core's packed pixels. May throw std::bad_alloc.
@@ -142,15 +155,11 @@ LoadOptions loadOptionsOf(unsigned flags)
     return options;
 }
 
-// The encoders' own limits (save_image.h), checked before the caller's pixels
-// are copied for them: a PNG's raw stream, (4 * width + 1) * height bytes, is
-// counted in an int; QOI takes fewer than kQoiPixelsMax pixels.
-bool encoderTakes(const mft_image& image, mft_format format)
+// The QOI encoder's limit (save_image.h), checked before a strided image's
+// rows are packed for it.
+bool qoiEncoderTakes(const mft_image& image)
 {
-    const uint64_t width = image.width, height = image.height;
-    if (format == MFT_FORMAT_PNG)
-        return width <= (INT_MAX - 1) / 4 && (4 * width + 1) <= INT_MAX / height;
-    return height < kQoiPixelsMax / width;
+    return image.height < kQoiPixelsMax / image.width;
 }
 
 mft_status statusOf(SaveResult result)
@@ -169,16 +178,22 @@ mft_status statusOf(SaveResult result)
     return MFT_WRITE_FAILED;
 }
 
-// Encodes the caller's image after the checks every encode and save share.
+// Encodes the caller's image after the checks every encode and save share:
+// the encoders read the caller's rows as they lie (QOI's packed first when
+// they are apart).
 mft_status encode(const mft_image* image, mft_format format, EncodedFile& encoded)
 {
     if (!isValidImage(image) || (format != MFT_FORMAT_PNG && format != MFT_FORMAT_QOI))
         return MFT_INVALID_ARGUMENT;
-    if (!encoderTakes(*image, format))
-        return MFT_INVALID_ARGUMENT;
-    RgbaImage packed;
-    readPixels(*image, packed);
-    return statusOf(format == MFT_FORMAT_PNG ? encodePng(packed, encoded) : encodeQoi(packed, encoded));
+    if (format == MFT_FORMAT_PNG)
+        return statusOf(encodePngRows(image->pixels, image->stride, image->width, image->height, encoded));
+    const size_t rowBytes = size_t(image->width) * 4;
+    if (image->stride == rowBytes || !qoiEncoderTakes(*image))
+        return statusOf(encodeQoiPixels(image->pixels, image->width, image->height, encoded));
+    std::vector<uint8_t> packed(rowBytes * image->height);
+    for (size_t y = 0; y < image->height; ++y)
+        memcpy(&packed[y * rowBytes], image->pixels + y * image->stride, rowBytes);
+    return statusOf(encodeQoiPixels(packed.data(), image->width, image->height, encoded));
 }
 
 // The platform's safe replacement tracks the one temporary file in progress
@@ -263,12 +278,34 @@ mft_status mft_mask(const mft_image* source, float scale, int32_t radius, float 
     try {
         if (!fitsMemoryBudget(maskPeakBytes(source->width, source->height, radius, scale)))
             return MFT_OVER_BUDGET;
-        RgbaImage image;
-        readPixels(*source, image);
-        generateMask(image, radius, sigma, scale);
-        if (image.width == 0 || image.height == 0)
+        RgbaImage copy;
+        const uint32_t* pixels = packedView(*source);
+        if (!pixels) {
+            readPixels(*source, copy);
+            pixels = copy.pixels.data();
+        }
+        const FloatPlane working = maskPlane(pixels, source->width, source->height, radius, sigma, scale);
+        copy = RgbaImage();
+        const uint64_t width = maskCanvasSide(working.width), height = maskCanvasSide(working.height);
+        if (width == 0 || height == 0)
             return MFT_INVALID_ARGUMENT;  // the scale left no pixel: the tool then fails to write
-        return handOut(image, mask);
+        // The canvas is drawn straight into the buffer handed out.
+        MallocBytes canvas(static_cast<uint8_t*>(malloc(size_t(width * height) * 4)));
+        if (!canvas)
+            return MFT_OUT_OF_MEMORY;
+        uint32_t* packed = reinterpret_cast<uint32_t*>(canvas.get());
+        drawMaskCanvas(working, packed);
+        if (!isLittleEndian())
+            for (size_t i = 0, n = size_t(width * height); i < n; ++i) {
+                const uint32_t p = packed[i];
+                const uint8_t bytes[4] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
+                memcpy(&packed[i], bytes, 4);
+            }
+        mask->pixels = canvas.release();
+        mask->width = uint32_t(width);
+        mask->height = uint32_t(height);
+        mask->stride = size_t(width) * 4;
+        return MFT_OK;
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;
     } catch (const std::length_error&) {
@@ -283,15 +320,18 @@ mft_status mft_fill(mft_image* image, mft_fill_mode mode)
     try {
         if (!fitsMemoryBudget(fillPeakBytes(image->width, image->height)))
             return MFT_OVER_BUDGET;
-        // The fills work on packed pixels of their own: one that runs out of
-        // memory part-way leaves the caller's pixels untouched.
-        RgbaImage packed;
-        readPixels(*image, packed);
+        RgbaImage copy;
+        uint32_t* pixels = packedView(*image);
+        if (!pixels) {
+            readPixels(*image, copy);
+            pixels = copy.pixels.data();
+        }
         if (mode == MFT_FILL_DISTANCE)
-            fillByDistance(packed);
+            fillByDistance(pixels, image->width, image->height);
         else
-            fillByWavefront(packed);
-        writePixels(packed, *image);
+            fillByWavefront(pixels, image->width, image->height);
+        if (!copy.pixels.empty())
+            writePixels(copy, *image);
         return MFT_OK;
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;

@@ -152,8 +152,11 @@ typedef enum mft_fill_mode {
 /* edgefill's fill of `image`, in place: every pixel of alpha 0 gets the
  * truncated average colour of its already coloured 8-neighbours, spreading
  * outward from the pixels of non-zero alpha; alpha never changes, nor does
- * any byte between rows. Answers MFT_OK, MFT_OVER_BUDGET, MFT_OUT_OF_MEMORY
- * (the pixels are then as they were) or MFT_INVALID_ARGUMENT. */
+ * any byte between rows. Rows back to back at a 4-byte aligned address are
+ * filled where they lie, others in a copy. Answers MFT_OK, MFT_OVER_BUDGET,
+ * MFT_OUT_OF_MEMORY (alpha and the pixels of non-zero alpha are then as they
+ * were; the colour of the transparent pixels may not be) or
+ * MFT_INVALID_ARGUMENT. */
 MFT_API mft_status mft_fill(mft_image* image, mft_fill_mode mode);
 
 /* --- Encode and save ------------------------------------------------------ */

@@ -223,6 +223,45 @@ TEST(CInterface, FillOnAStridedBufferLeavesTheBytesBetweenRowsAlone)
     }
 }
 
+// Pixels rows apart, or at an address no uint32_t may have, take the copying
+// path; rows back to back and aligned are worked on where they lie. Both give
+// the same bytes.
+TEST(CInterface, StridedAndUnalignedPixelsGiveTheSameBytesAsPackedOnes)
+{
+    const Bytes tight = rgbaBytesOf(spriteSheet(kWidth, kHeight));
+    const size_t rowBytes = kWidth * 4;
+    Bytes unalignedStore(tight.size() + 1);
+    uint8_t* unaligned = unalignedStore.data() + 1;
+    Bytes strided(kHeight * (rowBytes + 8), 0x5A);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        memcpy(&strided[y * (rowBytes + 8)], &tight[y * rowBytes], rowBytes);
+    memcpy(unaligned, tight.data(), tight.size());
+    Bytes packed = tight;
+    const mft_image images[] = {{packed.data(), kWidth, kHeight, rowBytes},
+                                {unaligned, kWidth, kHeight, rowBytes},
+                                {strided.data(), kWidth, kHeight, rowBytes + 8}};
+    std::vector<Bytes> masks, fills[2];
+    for (const mft_image& image : images) {
+        OwnedImage mask;
+        ASSERT_EQ(mft_mask(&image, 0.75f, 3, 1.5f, &mask.image), MFT_OK);
+        masks.push_back(encoded(mask.image, MFT_FORMAT_QOI));
+    }
+    for (const mft_fill_mode mode : {MFT_FILL_WAVEFRONT, MFT_FILL_DISTANCE})
+        for (const mft_image& original : images) {
+            Bytes store(original.pixels, original.pixels + original.stride * kHeight);
+            mft_image image = original;
+            image.pixels = store.data();
+            ASSERT_EQ(mft_fill(&image, mode), MFT_OK);
+            fills[mode].push_back(encoded(image, MFT_FORMAT_PNG));
+        }
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(masks[i], masks[0]) << "image " << i;
+        EXPECT_EQ(fills[0][i], fills[0][0]) << "image " << i;
+        EXPECT_EQ(fills[1][i], fills[1][0]) << "image " << i;
+    }
+    EXPECT_NE(fills[0][0], fills[1][0]) << "the two fills gave the same image";
+}
+
 TEST(CInterface, LoadsAnswerTheToolsReasons)
 {
     TempDir dir;
