@@ -167,9 +167,11 @@ typedef enum mft_format {
 } mft_format;
 
 /* Encodes `image` as `format` into a new buffer `*data` of `*size` bytes,
- * released with mft_free: the bytes the tools write. MFT_INVALID_ARGUMENT
- * also for sides the encoder cannot count (PNG: (4 * width + 1) * height of
- * 2^31 or more; QOI: 400 million pixels or more); MFT_OUT_OF_MEMORY. */
+ * released with mft_free: the bytes the tools write. The rows are read where
+ * they lie (QOI's copied together first when they are apart).
+ * MFT_INVALID_ARGUMENT also for sides the encoder cannot count (PNG:
+ * (4 * width + 1) * height or a stride of 2^31 or more; QOI: 400 million
+ * pixels or more); MFT_OUT_OF_MEMORY. */
 MFT_API mft_status mft_encode(const mft_image* image, mft_format format, uint8_t** data, size_t* size);
 
 /* Encodes as mft_encode and replaces the file at `path` (UTF-8) with the
