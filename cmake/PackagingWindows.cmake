@@ -1,6 +1,6 @@
 # The Windows zip, made by CPack from the windows preset's build:
 # maskforge-tools-<version>-windows-x86_64.zip, one folder holding the two
-# programs (statically linked: no DLL goes with them), the licence, the
+# programs (statically linked: no DLL goes with them), the C library, the licence, the
 # third-party notices (the MinGW-w64 run-time's among them) and a README on
 # use from PowerShell and cmd.
 foreach(tool maskforge edgefill)
@@ -17,8 +17,16 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt "${notices}${ming
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION . COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt DESTINATION . COMPONENT tools)
 
+# The C library: its DLL beside the programs, its import library and the
+# static one in lib/, the header in include/.
+set(IMAGETOOLS_LIBRARY_DESTINATION lib)
+set(IMAGETOOLS_RUNTIME_DESTINATION .)
+set(IMAGETOOLS_INCLUDE_DESTINATION include)
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryInstall.cmake)
+
 set(CPACK_GENERATOR ZIP)
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/"
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};library;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};development;/")
 set(CPACK_PACKAGE_NAME maskforge-tools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The maskforge and edgefill developers")

@@ -6,9 +6,11 @@
 // at all, is left as it was.
 //
 // Both fills work in place on an image whose `pixels` holds width * height
-// entries, own their bookkeeping only for the call, and have no result. Running
-// out of memory throws std::bad_alloc; the image is then caught part-way, its
-// transparent pixels possibly changed (alpha included), and is not to be saved.
+// entries (or on width * height packed pixels elsewhere, rows back to back),
+// own their bookkeeping only for the call, and have no result. Running out of
+// memory throws std::bad_alloc; the image is then caught part-way: alpha and
+// the pixels of non-zero alpha are as they were, the colour of the
+// transparent pixels is not, and it is not to be saved.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +42,10 @@ inline unsigned rowStrideShift(uint64_t width)
 // Bookkeeping: one bit per pixel, and the pixels of two waves as 4-byte
 // entries (8 for images above 2^32 pixels), with a byte each to sort them.
 void fillByWavefront(RgbaImage& image);
+void fillByWavefront(uint32_t* pixels, uint64_t width, uint64_t height);
 
 // Fills in ascending city-block distance to the nearest pixel with non-zero
 // alpha, ties in row order. Bookkeeping: one bit per pixel, and the pixels of
 // up to 17 distances at a time as 4-byte entries (8 above 2^32 pixels).
 void fillByDistance(RgbaImage& image);
+void fillByDistance(uint32_t* pixels, uint64_t width, uint64_t height);

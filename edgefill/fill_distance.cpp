@@ -164,17 +164,10 @@ void fillLayer(const std::vector<Index>& layer, size_t& filled, size_t bound, ui
 
 // Pixel indices are 4 bytes for images of up to 2^32 pixels, 8 above.
 template <typename Index>
-void fillLayers(RgbaImage& image)
+void fillLayersNoted(uint32_t* pixels, uint64_t width, uint64_t height, const NeighbourSteps& steps,
+                     TransparentMap& transparent)
 {
-    const uint64_t width = image.width;
-    const uint64_t height = image.height;
-    uint32_t* pixels = image.pixels.data();
-    const size_t count = image.pixels.size();
-    if (!hasColouredPixel(pixels, count))
-        return;
-    const NeighbourSteps steps = makeNeighbourSteps(width);
-    TransparentMap transparent = makeTransparentMap(count);
-
+    const size_t count = size_t(width * height);
     // Every transparent pixel gets its edge notes; those with a coloured pixel
     // above, below or beside them are the first layer.
     std::vector<Index> layer;
@@ -213,15 +206,36 @@ void fillLayers(RgbaImage& image)
         for (size_t j = 1; j <= kLayersPerSweep; ++j)
             layers[j].clear();
     }
+}
+
+template <typename Index>
+void fillLayers(uint32_t* pixels, uint64_t width, uint64_t height)
+{
+    const size_t count = size_t(width * height);
+    if (!hasColouredPixel(pixels, count))
+        return;
+    const NeighbourSteps steps = makeNeighbourSteps(width);
+    TransparentMap transparent = makeTransparentMap(count);
+    try {
+        fillLayersNoted<Index>(pixels, width, height, steps, transparent);
+    } catch (...) {
+        clearFilledAlpha(pixels, transparent);  // alpha as it was, whatever the notes
+        throw;
+    }
     clearFilledAlpha(pixels, transparent);
 }
 
 }  // namespace
 
+void fillByDistance(uint32_t* pixels, uint64_t width, uint64_t height)
+{
+    if (width * height <= UINT32_MAX)
+        fillLayers<uint32_t>(pixels, width, height);
+    else
+        fillLayers<size_t>(pixels, width, height);
+}
+
 void fillByDistance(RgbaImage& image)
 {
-    if (image.pixels.size() <= UINT32_MAX)
-        fillLayers<uint32_t>(image);
-    else
-        fillLayers<size_t>(image);
+    fillByDistance(image.pixels.data(), image.width, image.height);
 }

@@ -14,13 +14,12 @@ namespace {
 // by. It covers the PNG save's 14 as well.
 const uint64_t kFillBytesPerPixel = 18;
 
-// The most memory filling an image of these sides holds at once, its pixel array included.
+}  // namespace
+
 uint64_t fillPeakBytes(uint64_t width, uint64_t height)
 {
     return width * height * kFillBytesPerPixel;
 }
-
-}  // namespace
 
 LoadResult loadForFill(RgbaImage& image, const char* path, FileIdentity& read)
 {

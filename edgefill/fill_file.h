@@ -12,6 +12,10 @@ enum class FillMode {
     distance,   // --fast
 };
 
+// The most memory filling an image of these sides holds at once, its pixel
+// array included, with either fill and the PNG save after it.
+uint64_t fillPeakBytes(uint64_t width, uint64_t height);
+
 // Loads the image at `path` into the empty `image` for a fill, and sets
 // `read` to the identity of the file it came from: overBudget when the decode
 // or the fill after it (with either fill, the figures are in the README) would

@@ -69,17 +69,12 @@ void listFirstWave(uint32_t* pixels, uint64_t width, uint64_t height, Transparen
 }
 
 template <typename Index>
-void fillWaves(RgbaImage& image)
+void fillWavesNoted(uint32_t* pixels, uint64_t width, uint64_t height, const NeighbourSteps& steps,
+                    TransparentMap& transparent)
 {
-    const uint64_t width = image.width;
-    uint32_t* pixels = image.pixels.data();
-    if (!hasColouredPixel(pixels, image.pixels.size()))
-        return;
-    const NeighbourSteps steps = makeNeighbourSteps(width);
-    TransparentMap transparent = makeTransparentMap(image.pixels.size());
     std::vector<Index> listed, wave;
     std::vector<uint8_t> keys;
-    listFirstWave(pixels, width, image.height, transparent, listed);
+    listFirstWave(pixels, width, height, transparent, listed);
     while (!listed.empty()) {
         sortWave(listed, wave, keys, pixels);
         for (size_t i = 0, n = wave.size(); i < n; ++i) {
@@ -104,15 +99,36 @@ void fillWaves(RgbaImage& image)
             pixels[index] = filledColour(sum);
         }
     }
+}
+
+template <typename Index>
+void fillWaves(uint32_t* pixels, uint64_t width, uint64_t height)
+{
+    const size_t count = size_t(width * height);
+    if (!hasColouredPixel(pixels, count))
+        return;
+    const NeighbourSteps steps = makeNeighbourSteps(width);
+    TransparentMap transparent = makeTransparentMap(count);
+    try {
+        fillWavesNoted<Index>(pixels, width, height, steps, transparent);
+    } catch (...) {
+        clearFilledAlpha(pixels, transparent);  // alpha as it was, whatever the notes
+        throw;
+    }
     clearFilledAlpha(pixels, transparent);
 }
 
 }  // namespace
 
+void fillByWavefront(uint32_t* pixels, uint64_t width, uint64_t height)
+{
+    if (width * height <= UINT32_MAX)
+        fillWaves<uint32_t>(pixels, width, height);
+    else
+        fillWaves<size_t>(pixels, width, height);
+}
+
 void fillByWavefront(RgbaImage& image)
 {
-    if (image.pixels.size() <= UINT32_MAX)
-        fillWaves<uint32_t>(image);
-    else
-        fillWaves<size_t>(image);
+    fillByWavefront(image.pixels.data(), image.width, image.height);
 }

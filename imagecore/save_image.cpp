@@ -38,6 +38,19 @@ const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
 #endif
 }
 
+// The encoder counts its raw stream, (4 * width + 1) * height bytes, in an
+// int; checked on the sides alone, before any pixel is looked at.
+bool isTooLargeForPng(uint64_t width, uint64_t height)
+{
+    return width > (INT_MAX - 1) / 4 || (height != 0 && (4 * width + 1) > INT_MAX / height);
+}
+
+// The encoder would refuse these itself; checked so that nothing is attempted.
+bool isTooLargeForQoi(uint64_t width, uint64_t height)
+{
+    return width > UINT32_MAX || (width != 0 && height >= kQoiPixelsMax / width);
+}
+
 SaveResult replaceWith(const EncodedFile& encoded, const char* path, const FileIdentity* expected = nullptr)
 {
     // The platform answers false, never throws, when memory runs out in the write.
@@ -67,9 +80,7 @@ const char* saveResultName(SaveResult result)
 SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded)
 {
     encoded = EncodedFile();
-    // The encoder counts its raw stream, (4 * width + 1) * height bytes, in an
-    // int; checked on the sides alone, before any pixel is looked at.
-    if (image.width > (INT_MAX - 1) / 4 || (image.height != 0 && (4 * image.width + 1) > INT_MAX / image.height))
+    if (isTooLargeForPng(image.width, image.height))
         return SaveResult::tooLarge;
     if (isInvalid(image))
         return SaveResult::invalidImage;
@@ -77,9 +88,19 @@ SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded)
     const uint8_t* rgba = byteForm(image, copy);
     if (!rgba)
         return SaveResult::outOfMemory;
+    return encodePngRows(rgba, size_t(image.width) * 4, image.width, image.height, encoded);
+}
+
+SaveResult encodePngRows(const uint8_t* rgba, size_t stride, uint64_t width, uint64_t height, EncodedFile& encoded)
+{
+    encoded = EncodedFile();
+    if (isTooLargeForPng(width, height))
+        return SaveResult::tooLarge;
+    if (width == 0 || height == 0 || stride < 4 * width || stride > INT_MAX)
+        return SaveResult::invalidImage;
     int length = 0;
-    MallocBytes png(stbi_write_png_to_mem(rgba, 0, static_cast<int>(image.width), static_cast<int>(image.height), 4,
-                                          &length));
+    MallocBytes png(stbi_write_png_to_mem(rgba, static_cast<int>(stride), static_cast<int>(width),
+                                          static_cast<int>(height), 4, &length));
     if (!png || length <= 0)
         return SaveResult::outOfMemory;
     encoded.bytes = std::move(png);
@@ -90,20 +111,29 @@ SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded)
 SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
 {
     encoded = EncodedFile();
-    // The encoder would refuse these itself; checked here so nothing is attempted.
-    if (image.width > UINT32_MAX || (image.width != 0 && image.height >= kQoiPixelsMax / image.width))
+    if (isTooLargeForQoi(image.width, image.height))
         return SaveResult::tooLarge;
     if (isInvalid(image))
         return SaveResult::invalidImage;
-    qoi_desc desc;
-    desc.width = static_cast<unsigned int>(image.width);
-    desc.height = static_cast<unsigned int>(image.height);
-    desc.channels = 4;
-    desc.colorspace = QOI_LINEAR;
     MallocBytes copy;
     const uint8_t* rgba = byteForm(image, copy);
     if (!rgba)
         return SaveResult::outOfMemory;
+    return encodeQoiPixels(rgba, image.width, image.height, encoded);
+}
+
+SaveResult encodeQoiPixels(const uint8_t* rgba, uint64_t width, uint64_t height, EncodedFile& encoded)
+{
+    encoded = EncodedFile();
+    if (isTooLargeForQoi(width, height))
+        return SaveResult::tooLarge;
+    if (width == 0 || height == 0)
+        return SaveResult::invalidImage;
+    qoi_desc desc;
+    desc.width = static_cast<unsigned int>(width);
+    desc.height = static_cast<unsigned int>(height);
+    desc.channels = 4;
+    desc.colorspace = QOI_LINEAR;
     int length = 0;
     MallocBytes qoi(static_cast<uint8_t*>(qoi_encode(rgba, &desc, &length)));
     if (!qoi || length <= 0)

@@ -11,11 +11,10 @@
 
 namespace {
 
-FloatPlane coveragePlane(const RgbaImage& image)
+FloatPlane coveragePlane(const uint32_t* in, uint64_t width, uint64_t height)
 {
     FloatPlane plane;
-    resizePlane(plane, image.width, image.height);
-    const uint32_t* in = image.pixels.data();
+    resizePlane(plane, width, height);
     float* out = plane.cells.data();
     for (size_t i = 0, n = plane.cells.size(); i < n; ++i)
         out[i] = isCovered(in[i]) ? 1.0f : 0.0f;
@@ -24,17 +23,14 @@ FloatPlane coveragePlane(const RgbaImage& image)
 
 // The resampler reads the coverage row by row straight from the pixels, so the
 // input's float coverage never exists as a whole.
-FloatPlane resampled(const RgbaImage& image, float scale)
+FloatPlane resampled(const uint32_t* pixels, uint64_t width, uint64_t height, float scale)
 {
-    const uint32_t* pixels = image.pixels.data();
-    const uint64_t width = image.width;
     auto coverageRow = [pixels, width](uint64_t y, float* cells) {
         const uint32_t* row = pixels + y * width;
         for (uint64_t x = 0; x < width; ++x)
             cells[x] = isCovered(row[x]) ? 1.0f : 0.0f;
     };
-    return resampleCubicBSpline(image.width, image.height, coverageRow, scaledSide(image.width, scale),
-                                scaledSide(image.height, scale));
+    return resampleCubicBSpline(width, height, coverageRow, scaledSide(width, scale), scaledSide(height, scale));
 }
 
 // Lays the working plane onto the image as its canvas, reusing the image's
@@ -42,27 +38,13 @@ FloatPlane resampled(const RgbaImage& image, float scale)
 // canvas is written in one pass instead of being zeroed first.
 void placeOnCanvas(const FloatPlane& working, RgbaImage& image)
 {
-    uint32_t canvasWidth = nextPowerOfTwo(uint32_t(working.width));
-    uint32_t canvasHeight = nextPowerOfTwo(uint32_t(working.height));
-    uint64_t offsetX = (canvasWidth - working.width) / 2;
-    uint64_t offsetY = (canvasHeight - working.height) / 2;
-    const size_t count = size_t(canvasWidth) * canvasHeight;
-    if (count > image.pixels.capacity())
+    const uint64_t canvasWidth = maskCanvasSide(working.width), canvasHeight = maskCanvasSide(working.height);
+    if (canvasWidth * canvasHeight > image.pixels.capacity())
         image.pixels = std::vector<uint32_t>();  // released before the larger canvas is allocated
-    // Every canvas pixel is written below exactly once, so none is set to the
-    // background first.
+    // Every canvas pixel is written by drawMaskCanvas exactly once, so none is
+    // set to the background first.
     setSize(image, canvasWidth, canvasHeight);
-    uint32_t* canvas = image.pixels.data();
-    std::fill(canvas, canvas + offsetY * canvasWidth, kCanvasBackground);
-    for (uint64_t y = 0; y < working.height; ++y) {
-        const float* row = &working.cells[y * working.width];
-        uint32_t* out = canvas + (y + offsetY) * canvasWidth;
-        std::fill(out, out + offsetX, kCanvasBackground);
-        for (uint64_t x = 0; x < working.width; ++x)
-            out[offsetX + x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
-        std::fill(out + offsetX + working.width, out + canvasWidth, kCanvasBackground);
-    }
-    std::fill(canvas + (offsetY + working.height) * canvasWidth, canvas + count, kCanvasBackground);
+    drawMaskCanvas(working, image.pixels.data());
 }
 
 }  // namespace
@@ -106,16 +88,46 @@ uint32_t maskAlpha(float cell)
     return uint32_t(int32_t(cell * 255.0f)) & 0xFF;
 }
 
+FloatPlane maskPlane(const uint32_t* pixels, uint64_t width, uint64_t height, int32_t radius, float sigma,
+                     float scale)
+{
+    FloatPlane working = scale == 1.0f ? coveragePlane(pixels, width, height) : resampled(pixels, width, height, scale);
+    if (radius > 0) {
+        FloatPlane blurred;
+        resizePlane(blurred, working.width, working.height);
+        gaussianBlur(working, blurred, radius, sigma);
+        working = std::move(blurred);
+    }
+    return working;
+}
+
+uint64_t maskCanvasSide(uint64_t planeSide)
+{
+    return nextPowerOfTwo(uint32_t(planeSide));
+}
+
+void drawMaskCanvas(const FloatPlane& working, uint32_t* canvas)
+{
+    const uint64_t canvasWidth = maskCanvasSide(working.width), canvasHeight = maskCanvasSide(working.height);
+    const uint64_t offsetX = (canvasWidth - working.width) / 2;
+    const uint64_t offsetY = (canvasHeight - working.height) / 2;
+    const size_t count = size_t(canvasWidth * canvasHeight);
+    std::fill(canvas, canvas + offsetY * canvasWidth, kCanvasBackground);
+    for (uint64_t y = 0; y < working.height; ++y) {
+        const float* row = &working.cells[y * working.width];
+        uint32_t* out = canvas + (y + offsetY) * canvasWidth;
+        std::fill(out, out + offsetX, kCanvasBackground);
+        for (uint64_t x = 0; x < working.width; ++x)
+            out[offsetX + x] = maskAlpha(row[x]) << 24 | kCanvasBackground;
+        std::fill(out + offsetX + working.width, out + canvasWidth, kCanvasBackground);
+    }
+    std::fill(canvas + (offsetY + working.height) * canvasWidth, canvas + count, kCanvasBackground);
+}
+
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale)
 {
     try {
-        FloatPlane working = scale == 1.0f ? coveragePlane(image) : resampled(image, scale);
-        if (radius > 0) {
-            FloatPlane blurred;
-            resizePlane(blurred, working.width, working.height);
-            gaussianBlur(working, blurred, radius, sigma);
-            working = std::move(blurred);
-        }
+        const FloatPlane working = maskPlane(image.pixels.data(), image.width, image.height, radius, sigma, scale);
         placeOnCanvas(working, image);
     } catch (...) {
         image = RgbaImage();

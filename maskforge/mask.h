@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "float_plane.h"
 #include "rgba_image.h"
 
 // Colour of every canvas pixel; the mask lives in alpha (bits 24-31).
@@ -39,6 +40,16 @@ uint32_t maskAlpha(float cell);
 // cannot be represented and std::bad_alloc when memory runs out; the image is
 // then consistent but empty.
 void generateMask(RgbaImage& image, int32_t radius, float sigma, float scale);
+
+// generateMask in two steps, for pixels held elsewhere than an RgbaImage (a
+// caller's buffer): maskPlane makes the mask of width x height packed pixels
+// (rows back to back, left unchanged) as a plane, throwing as generateMask;
+// drawMaskCanvas writes it centred on a canvas of maskCanvasSide(plane.width)
+// x maskCanvasSide(plane.height) pixels at `canvas`, every one of them once.
+FloatPlane maskPlane(const uint32_t* pixels, uint64_t width, uint64_t height, int32_t radius, float sigma,
+                     float scale);
+uint64_t maskCanvasSide(uint64_t planeSide);
+void drawMaskCanvas(const FloatPlane& working, uint32_t* canvas);
 
 // The most memory generateMask and the save after it hold at once for an
 // input of these sides, the input's pixel array included, with the canvas

@@ -10,14 +10,14 @@ seconds="${1:-300}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer fill_wavefront_fuzzer
-                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer)
+                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer capi_fuzzer)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/imagetools_}" >/dev/null
 
 seeds_of() {
   case "$1" in
-    load_image*) echo fuzz/corpus/load_image ;;
+    load_image*|capi_*) echo fuzz/corpus/load_image ;;
     fill_*) echo fuzz/corpus/fill ;;
     mask_*) echo fuzz/corpus/mask ;;
     number_text_*) echo fuzz/corpus/number_text ;;
@@ -26,7 +26,7 @@ seeds_of() {
 # Room for a 64 x 64 image after the header, the largest the image targets read.
 max_len_of() {
   case "$1" in
-    load_image*) echo 4096 ;;
+    load_image*|capi_*) echo 4096 ;;
     *) echo 16400 ;;
   esac
 }

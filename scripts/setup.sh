@@ -12,7 +12,7 @@ case ${1:-} in
   packages=(cmake ninja-build g++ libstb-dev libqoi-dev) ;;
 "")
   packages=(cmake make g++ clang libclang-rt-14-dev libstb-dev libqoi-dev libgtest-dev libbenchmark-dev
-            groff-base mandoc man-db dpkg-dev file lintian git python3 python3-mpmath ninja-build parallel valgrind
+            groff-base mandoc man-db dpkg-dev file lintian git python3 python3-mpmath python3-numpy python3-setuptools python3-wheel python3-pip python3-venv pkg-config ninja-build parallel valgrind
             libjpeg-turbo-progs g++-mingw-w64-x86-64-posix wine64 g++-aarch64-linux-gnu qemu-user) ;;
 *)
   echo "Usage: scripts/setup.sh [--tools]" >&2; exit 2 ;;

@@ -2,7 +2,7 @@
 # Sets up what is missing, builds, and runs the whole test suite: in Release
 # (with the Windows build under Wine and the ARM64 build under qemu-user
 # compared with it), then under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of every fuzz target over its seed corpus.
+# the C interface's thread test under ThreadSanitizer, then a short run of every fuzz target over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,6 +24,11 @@ echo "== Sanitizer build and tests (ASan + UBSan)"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+echo "== ThreadSanitizer: the C interface on many threads at once (the library and that test only)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
 
 echo "== Fuzz smoke runs"
 scripts/fuzz.sh 5

@@ -1,69 +1,12 @@
 // The exact bytes both tools write for a few fixed inputs, pinned as hashes, so
 // that a build option (a codec define, a compiler flag) cannot change what users
 // get without this failing. A deliberate change of output updates the table.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-
-namespace {
-
-// FNV-1a, 64 bits: enough to tell files apart, and small enough to live here.
-uint64_t fnv1a(const Bytes& bytes)
-{
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (uint8_t b : bytes)
-        hash = (hash ^ b) * 0x100000001b3u;
-    return hash;
-}
-
-std::string hex(uint64_t value)
-{
-    char text[19];
-    snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
-// 257 x 131 sprites on transparency: anti-aliased discs of varied colour with a
-// little texture, a gradient band and a noisy block, so that the deflate
-// output has literals, short and long matches, and rows of every filter type.
-std::vector<uint32_t> spriteSheet(uint32_t width, uint32_t height)
-{
-    std::vector<uint32_t> pixels(size_t(width) * height, 0);
-    uint32_t state = 12345;
-    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
-    struct Disc {
-        int cx, cy, r;
-        uint32_t colour;
-    } const discs[] = {{30, 30, 22, rgba(250, 240, 230, 255)}, {90, 70, 35, rgba(40, 180, 90, 255)},
-                       {170, 40, 28, rgba(200, 60, 60, 255)},  {215, 100, 25, rgba(255, 255, 255, 255)},
-                       {40, 105, 18, rgba(120, 120, 250, 255)}};
-    for (const Disc& d : discs)
-        for (int y = d.cy - d.r - 1; y <= d.cy + d.r + 1; ++y)
-            for (int x = d.cx - d.r - 1; x <= d.cx + d.r + 1; ++x) {
-                if (x < 0 || y < 0 || x >= int(width) || y >= int(height))
-                    continue;
-                int dd = (x - d.cx) * (x - d.cx) + (y - d.cy) * (y - d.cy), rr = d.r * d.r;
-                if (dd > rr + 2 * d.r)
-                    continue;
-                uint32_t alpha = dd <= rr - 2 * d.r ? 255 : 255 * uint32_t(rr + 2 * d.r - dd) / uint32_t(4 * d.r);
-                uint32_t grain = next() >> 29;
-                uint32_t r = (d.colour & 0xFF) - ((d.colour & 0xFF) > 8 ? grain : 0);
-                pixels[size_t(y) * width + size_t(x)] = (d.colour & 0x00FFFF00) | r | alpha << 24;
-            }
-    for (uint32_t y = 0; y < 6; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            pixels[size_t(height - 8 + y) * width + x] = rgba(x % 256, 255 - x % 256, y * 40, 255);
-    for (uint32_t y = 60; y < 90; ++y)
-        for (uint32_t x = 130; x < 160; ++x)
-            pixels[size_t(y) * width + x] = next() | 0x80000000u;
-    return pixels;
-}
-
-}  // namespace
 
 TEST(OutputBytes, FixedInputsGiveTheSameFilesAsBefore)
 {

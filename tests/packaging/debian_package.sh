@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the Debian package from the build tree and checks what a user would
-# get from it: the file list, the control fields, libraries the binaries need,
-# that they are stripped and hardened as Debian's own (and lintian finds no
-# fault there), that both programs start once unpacked, the machine-readable
-# copyright file and the changelog, and that the maintainer is chosen at
-# configure time. Skips (77) without dpkg-deb.
+# Builds the Debian packages from the build tree and checks what a user would
+# get from the tools' package: the file list, the control fields, libraries
+# the binaries need, that they are stripped and hardened as Debian's own (and
+# lintian finds no fault there), that both programs start once unpacked, the
+# machine-readable copyright file and the changelog, and that the maintainer
+# is chosen at configure time; then the packages of the C library and the
+# Python module. Skips (77) without dpkg-deb.
 set -u
 build=$1
 cpack=$2
@@ -165,6 +166,73 @@ gzip -dc "$work/root/usr/share/doc/maskforge-tools/changelog.gz" > "$work/change
   fail "changelog: latest entry $(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1), expected $version"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer 2>&1)" = "$(field Maintainer)" ] ||
   fail "changelog: maintainer $(dpkg-parsechangelog -l "$work/changelog" -S Maintainer 2>&1), package says $(field Maintainer)"
+
+# The C library's packages and the Python module's, from the same source:
+# their files, fields and control files, no lintian error or warning at all,
+# the tools' copyright file and changelog, and, unpacked, the module works on
+# the library and the C example builds against the development files.
+libdir=$(sed -n 's/^IMAGETOOLS_LIBRARY_LIBDIR:INTERNAL=//p' "$build/CMakeCache.txt")
+lib_deb="$work/out/libmaskforge-tools1_${version}_${arch}.deb"
+dev_deb="$work/out/libmaskforge-tools-dev_${version}_${arch}.deb"
+python_deb="$work/out/python3-maskforge-tools_${version}_all.deb"
+contents() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort; }
+for deb in "$lib_deb" "$dev_deb" "$python_deb"; do
+  [ -f "$deb" ] || { fail "expected package $deb, found: $(ls "$work/out")"; continue; }
+  package=$(dpkg-deb -f "$deb" Package)
+  case $package in
+    libmaskforge-tools1) expected_files="usr/$libdir/libmaskforge_tools.so.1
+usr/$libdir/libmaskforge_tools.so.$version"
+      expected_depends="^libc6 \(>= [^)]*\)$" ;;
+    libmaskforge-tools-dev) expected_files="usr/include/maskforge_tools.h
+usr/lib/cmake/maskforge-tools/maskforge-tools-library-targets-release.cmake
+usr/lib/cmake/maskforge-tools/maskforge-tools-library-targets.cmake
+usr/$libdir/libmaskforge_tools.a
+usr/$libdir/libmaskforge_tools.so
+usr/$libdir/pkgconfig/maskforge-tools.pc
+usr/share/man/man3/maskforge_tools.3.gz"
+      expected_depends="^libmaskforge-tools1 \(= $version\), maskforge-tools \(= $version\)$" ;;
+    python3-maskforge-tools) expected_files="usr/lib/python3/dist-packages/maskforge_tools/__init__.py
+usr/lib/python3/dist-packages/maskforge_tools/_installed.py"
+      expected_depends="^python3, python3-numpy, libmaskforge-tools1 \(>= $version\)$" ;;
+  esac
+  expected_files=$(printf '%s\n' "$expected_files" "usr/share/doc/$package/changelog.gz" "usr/share/doc/$package/copyright" |
+    LC_ALL=C sort)
+  [ "$(contents "$deb")" = "$expected_files" ] || fail "$package holds:
+$(contents "$deb")
+expected:
+$expected_files"
+  dpkg-deb -f "$deb" Depends | grep -Eq "$expected_depends" || fail "$package: Depends: $(dpkg-deb -f "$deb" Depends)"
+  [ "$(dpkg-deb -f "$deb" Source)" = maskforge-tools ] || fail "$package: Source: $(dpkg-deb -f "$deb" Source)"
+  if command -v lintian >/dev/null 2>&1; then
+    tags=$(lintian -I --pedantic "$deb" 2>&1 | grep -E '^[EW]: ')
+    [ -z "$tags" ] || fail "lintian: $tags"
+  fi
+  dpkg-deb -x "$deb" "$work/library-root"
+  for file in copyright changelog.gz; do
+    cmp -s "$work/library-root/usr/share/doc/$package/$file" "$work/root/usr/share/doc/maskforge-tools/$file" ||
+      fail "$package: $file differs from the tools' package's"
+  done
+done
+dpkg-deb -e "$lib_deb" "$work/library-control"
+[ "$(cat "$work/library-control/shlibs")" = "libmaskforge_tools 1 libmaskforge-tools1 (>= $version)" ] ||
+  fail "libmaskforge-tools1: shlibs: $(cat "$work/library-control/shlibs")"
+[ "$(cat "$work/library-control/triggers")" = "activate-noawait ldconfig" ] || fail "libmaskforge-tools1: no ldconfig trigger"
+for script in postinst postrm; do
+  [ -e "$work/library-control/$script" ] && fail "libmaskforge-tools1 has a $script (the trigger runs ldconfig)"
+done
+root=$work/library-root
+if python3 -c 'import numpy' 2>/dev/null; then
+  got=$(PYTHONPATH="$root/usr/lib/python3/dist-packages" LD_LIBRARY_PATH="$root/usr/$libdir" \
+        python3 -c 'import maskforge_tools as m; print(m.version(), len(m.encode(m.load(open("'"$source"'/examples/sprite.png", "rb").read()))) > 0)')
+  [ "$got" = "$version True" ] || fail "the unpacked module on the unpacked library: $got"
+fi
+if command -v pkg-config >/dev/null 2>&1 && command -v cc >/dev/null 2>&1; then
+  # shellcheck disable=SC2046
+  cc -std=c99 "$source/examples/library/bleed_and_mask.c" \
+     $(PKG_CONFIG_PATH="$root/usr/$libdir/pkgconfig" pkg-config --cflags --libs maskforge-tools) -o "$work/example" &&
+    LD_LIBRARY_PATH="$root/usr/$libdir" "$work/example" "$source/examples/sprite.png" "$work/f.png" "$work/m.qoi" >/dev/null ||
+    fail "the C example does not build and run against the unpacked development package"
+fi
 
 # The maintainer is chosen at configure time and reaches both places.
 chosen="Ada Lovelace <ada@studio.example>"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # `cmake --install` with a prefix and DESTDIR puts exactly the two programs,
-# their gzipped manual pages, the CMake package, the licence, the third-party
+# their gzipped manual pages, the C library (shared, static, header and
+# pkg-config file, manual page), the Python module, the CMake package, the licence, the third-party
 # notices, the copyright file and the changelog under DESTDIR/PREFIX, and the
 # programs start there.
 set -u
@@ -18,20 +19,36 @@ if ! DESTDIR="$work/stage" "$cmake" --install "$build" --prefix "$prefix" >"$wor
   echo "cmake --install failed:"; cat "$work/install.log"; exit 1
 fi
 
+# The C library's folder: lib/<multiarch triplet> where the compiler names one.
+libdir=$(sed -n 's/^IMAGETOOLS_LIBRARY_LIBDIR:INTERNAL=//p' "$build/CMakeCache.txt")
 expected="opt/imagetools-test/bin/edgefill
 opt/imagetools-test/bin/maskforge
+opt/imagetools-test/include/maskforge_tools.h
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-config-version.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-config.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-functions.cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-library-targets-$(echo "$build_type" | tr A-Z a-z).cmake
+opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-library-targets.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-run.cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets-$(echo "$build_type" | tr A-Z a-z).cmake
 opt/imagetools-test/lib/cmake/maskforge-tools/maskforge-tools-targets.cmake
+opt/imagetools-test/$libdir/libmaskforge_tools.a
+opt/imagetools-test/$libdir/libmaskforge_tools.so
+opt/imagetools-test/$libdir/libmaskforge_tools.so.1
+opt/imagetools-test/$libdir/libmaskforge_tools.so.1.0.0
+opt/imagetools-test/$libdir/pkgconfig/maskforge-tools.pc
 opt/imagetools-test/share/doc/maskforge-tools/LICENSE
 opt/imagetools-test/share/doc/maskforge-tools/THIRD-PARTY-NOTICES
 opt/imagetools-test/share/doc/maskforge-tools/changelog.gz
 opt/imagetools-test/share/doc/maskforge-tools/copyright
 opt/imagetools-test/share/man/man1/edgefill.1.gz
-opt/imagetools-test/share/man/man1/maskforge.1.gz"
+opt/imagetools-test/share/man/man1/maskforge.1.gz
+opt/imagetools-test/share/man/man3/maskforge_tools.3.gz"
+# The Python module, in the site folder python3 would search under the
+# prefix, or the fallback (/opt has none).
+python_dir=lib/python3/dist-packages
+expected=$(printf '%s\n' "$expected" "${prefix#/}/$python_dir/maskforge_tools/__init__.py" \
+  "${prefix#/}/$python_dir/maskforge_tools/_installed.py" | LC_ALL=C sort)
 actual=$(list_files "$work/stage")
 if [ "$actual" != "$expected" ]; then
   echo "installed files differ from what is expected"
@@ -40,6 +57,8 @@ if [ "$actual" != "$expected" ]; then
 fi
 
 status=0
+grep -qxF "LIBRARY = \"$prefix/$libdir/libmaskforge_tools.so.1\"" "$work/stage$prefix/$python_dir/maskforge_tools/_installed.py" ||
+  { echo "the Python module does not name the installed library:"; cat "$work/stage$prefix/$python_dir/maskforge_tools/_installed.py"; status=1; }
 check_tools_start "$work/stage$prefix/bin" || status=1
 # The notices are the repository's own files, unchanged.
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")

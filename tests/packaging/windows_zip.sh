@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Windows zip from the windows preset's build tree and checks it:
-# one folder with the two programs, the licence, the notices and the README,
-# and programs that need no DLL but Windows' own. Skips (77) without that build.
+# one folder with the two programs, the C library (DLL, import and static
+# libraries, header), the licence, the notices and the README, and programs
+# and DLL that need no DLL but Windows' own (the DLL exporting only mft_ names). Skips (77) without that build.
 set -u
 build=$1
 cpack=$2
@@ -26,7 +27,8 @@ fi
 
 status=0
 files=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "$zip")
-expected=$(printf '%s\n' LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt edgefill.exe maskforge.exe | sed "s|^|$name/|")
+expected=$(printf '%s\n' LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt edgefill.exe include/maskforge_tools.h \
+  lib/libmaskforge_tools.a lib/libmaskforge_tools.dll.a libmaskforge_tools.dll maskforge.exe | sed "s|^|$name/|")
 if [ "$files" != "$expected" ]; then
   echo "zip holds:"; echo "$files"; echo "expected:"; echo "$expected"; status=1
 fi
@@ -42,6 +44,13 @@ for tool in maskforge edgefill; do
     echo "$tool.exe is not stripped"; status=1
   fi
 done
+# The C library's DLL: Windows' own libraries only, and only the mft_ names exported.
+dll="$work/unpacked/$name/libmaskforge_tools.dll"
+dlls=$("$objdump" -p "$dll" | awk '/DLL Name:/ { print $3 }' | LC_ALL=C sort | tr '\n' ' ')
+[ "$dlls" = "ADVAPI32.dll KERNEL32.dll SHELL32.dll msvcrt.dll " ] || { echo "libmaskforge_tools.dll needs: $dlls"; status=1; }
+exports=$("$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]*\[ *[0-9]+\]/ { print $NF }')
+[ -n "$exports" ] && ! echo "$exports" | grep -qv '^mft_' || { echo "libmaskforge_tools.dll exports: $exports"; status=1; }
+"$objdump" -h "$dll" | grep -q '\.debug_' && { echo "libmaskforge_tools.dll is not stripped"; status=1; }
 source=$(dirname "$0")/../..
 if ! cmp -s "$work/unpacked/$name/LICENSE.txt" "$source/LICENSE"; then
   echo "LICENSE.txt is not the licence"; status=1

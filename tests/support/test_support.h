@@ -46,6 +46,17 @@ Bytes rgbaBytesOf(const std::vector<uint32_t>& pixels);
 // `count` pixels of any value, the same for the same seed.
 std::vector<uint32_t> randomPixels(size_t count, unsigned seed);
 
+// FNV-1a, 64 bits, of `bytes`: enough to tell files apart, small enough to
+// pin in a test; hex() spells it 0x and 16 digits.
+uint64_t fnv1a(const Bytes& bytes);
+std::string hex(uint64_t value);
+
+// Sprites on transparency (made for 257 x 131): anti-aliased discs of varied
+// colour with a little texture, a gradient band and a noisy block, so that the
+// deflate output has literals, short and long matches, and rows of every
+// filter type; the same pixels every time.
+std::vector<uint32_t> spriteSheet(uint32_t width, uint32_t height);
+
 // An 8-bit RGBA PNG of `pixels` (packed as rgba() packs them), by stb_image_write.
 Bytes encodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 
