@@ -278,6 +278,12 @@ def hdr_rle(width, height):
     return out
 
 
+def pnm(kind, width, height, max_value, samples):
+    # Binary PGM (P5) or PPM (P6); samples of two bytes, big-endian, above a maximum of 255.
+    body = b"".join(struct.pack(">H", v) for v in samples) if max_value > 255 else bytes(samples)
+    return kind + b"\n%d %d\n%d\n" % (width, height, max_value) + body
+
+
 def flipped(data, at):
     data = bytearray(data)
     data[at] ^= 0x10
@@ -394,6 +400,20 @@ def load_corpus():
         "regression-png-without-adler32.png": png_of_stream(4, 3, rgba_stream[:-4]),
         # LZW data that ends (with its end code) after 100 of 256 pixels: stb invented the rest.
         "regression-gif-lzw-ends-early.gif": gif(16, 16, 100),
+    })
+    # Maximum values other than 255 and 65535: stb never scaled the samples
+    # (white at 15 came out 15, at 4095 its high byte 15), and took a maximum
+    # of 0. Their rows hold the pixels Pillow 9.4 gives for byte samples and,
+    # for 16-bit ones, the high byte of the 16-bit value that both it and
+    # ImageMagick 6.9.11 give.
+    files.update({
+        "regression-pgm-max15.pgm": pnm(b"P5", 16, 1, 15, range(16)),
+        "regression-ppm-max100.ppm": pnm(b"P6", 3, 1, 100, [100, 0, 0, 1, 25, 33, 50, 99, 101]),
+        "regression-pgm16-max256.pgm": pnm(b"P5", 3, 2, 256, [0, 1, 128, 255, 256, 300]),
+        "regression-pgm16-max1023.pgm": pnm(b"P5", 7, 1, 1023, [0, 1, 255, 511, 512, 1022, 1023]),
+        "regression-ppm16-max4095.ppm": pnm(b"P6", 2, 2, 4095, [4095, 0, 0, 0, 4095, 0, 0, 0, 4095,
+                                                                   1000, 2000, 3000]),
+        "regression-pnm-max0.pgm": pnm(b"P5", 2, 1, 0, [0, 0]),
     })
     rng.setstate(earlier)
     for name, data in files.items():
