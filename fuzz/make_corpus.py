@@ -91,6 +91,18 @@ def tga(width, height, rle):
     return header + body
 
 
+TGA_FOOTER = bytes(8) + b"TRUEVISION-XFILE.\0"  # TGA 2.0: no extension or developer area
+
+
+def tga_colour_mapped(first, entries, width, height, indices, rle=False, footer=True):
+    # 24-bit map entries (r, g, b), 8-bit indices, top row first; with rle one packet per pixel.
+    header = struct.pack("<BBBHHBHHHHBB", 0, 1, 9 if rle else 1, first, len(entries), 24, 0, 0, width, height, 8,
+                         0x20)
+    body = b"".join((b"\x00" if rle else b"") + bytes([i]) for i in indices)
+    return (header + b"".join(bytes([b, g, r]) for r, g, b in entries) + body +
+            (TGA_FOOTER if footer else b""))
+
+
 def gif(width, height, coded=None):
     # 2-colour palette; LZW codes kept at 3 bits by a clear code before the table grows.
     # The codes give the first `coded` pixels (all of them by default).
@@ -414,6 +426,21 @@ def load_corpus():
         "regression-ppm16-max4095.ppm": pnm(b"P6", 2, 2, 4095, [4095, 0, 0, 0, 4095, 0, 0, 0, 4095,
                                                                    1000, 2000, 3000]),
         "regression-pnm-max0.pgm": pnm(b"P5", 2, 1, 0, [0, 0]),
+    })
+    # A colour map from entry 2: stb skipped 2 bytes instead of 2 entries and
+    # never subtracted the index, giving magenta, (3, 2, 0), magenta for red,
+    # green, blue (what Pillow 9.4 and ImageMagick 6.9.11 give), and refused
+    # the file without the footer as cut short. Indices outside the map are
+    # opaque black, as in a PNG or a BMP.
+    rgb = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
+    files.update({
+        "regression-tga-colour-map-from-entry-2.tga": tga_colour_mapped(2, rgb, 3, 1, [2, 3, 4]),
+        "regression-tga-colour-map-from-entry-2-no-footer.tga": tga_colour_mapped(2, rgb, 3, 1, [2, 3, 4],
+                                                                                  footer=False),
+        "regression-tga-colour-map-from-entry-2-rle.tga": tga_colour_mapped(2, rgb, 3, 1, [2, 3, 4], rle=True),
+        "regression-tga-index-outside-colour-map.tga": tga_colour_mapped(2, rgb, 4, 1, [0, 1, 5, 200]),
+        "colour-mapped.tga": tga_colour_mapped(0, [(9 * i, 255 - 9 * i, 100) for i in range(20)], 5, 4,
+                                               [(7 * i) % 20 for i in range(20)]),
     })
     rng.setstate(earlier)
     for name, data in files.items():
