@@ -442,6 +442,13 @@ def load_corpus():
         "colour-mapped.tga": tga_colour_mapped(0, [(9 * i, 255 - 9 * i, 100) for i in range(20)], 5, 4,
                                                [(7 * i) % 20 for i in range(20)]),
     })
+    # RGB files of no channel and of red alone: stb gave opaque black from no
+    # data and red only; Pillow and ImageMagick refuse both.
+    files.update({
+        "regression-psd-rgb-no-channels.psd": psd(2, 2, 8, [], False),
+        "regression-psd-rgb-one-channel.psd": psd(2, 2, 8, [200], False),
+        "regression-psd-rgb-one-channel-rle.psd": psd(2, 2, 8, [200], True),
+    })
     rng.setstate(earlier)
     for name, data in files.items():
         write("load_image", name, data)
