@@ -484,7 +484,7 @@ def fill_corpus():
 
 
 def mask_input(width, height, scale, radius, sigma, pixels):
-    return (bytes([width, height]) + struct.pack("<f", scale) + bytes([radius]) + struct.pack("<f", sigma) +
+    return (bytes([width, height]) + struct.pack("<fif", scale, radius, sigma) +
             b"".join(bytes(p) for p in pixels))
 
 
@@ -505,7 +505,19 @@ def mask_corpus():
         "side-one.bin": mask_input(1, 9, 0.5, 0, 0.0, sprite(1, 9, 0.9)),
         "mostly-covered.bin": mask_input(30, 20, 1.3, 4, 2.0,
                                          [(255, 255, 255, 255)] * 500 + [(0, 0, 0, 0)] * 100),
+        "radius-negative.bin": mask_input(4, 4, 1.0, -3, 0.0, sprite(4, 4, 0.5)),
     }
+    # Radii whose kernel and buffers outgrow the planes: the estimate once
+    # counted only the planes, so 10^8 took 3.1 GB and 36 s, 2^31 - 1 all the
+    # machine's memory. The target refuses their memory past its cap, each
+    # request checked against the estimate first.
+    sprite40 = sprite(40, 30, 0.5)
+    files.update({
+        "regression-radius-100000.bin": mask_input(40, 30, 0.5, 100000, 0.0, sprite40),
+        "regression-radius-10e8.bin": mask_input(40, 30, 0.5, 100000000, 0.0, sprite40),
+        "regression-radius-int-max.bin": mask_input(40, 30, 0.5, 2 ** 31 - 1, 0.0, sprite40),
+        "regression-radius-int-max-scale-1.bin": mask_input(40, 30, 1.0, 2 ** 31 - 1, 3.0, sprite40),
+    })
     for name, data in files.items():
         write("mask", name, data)
 

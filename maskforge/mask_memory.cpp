@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "gaussian_blur.h"
 #include "mask.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 // Bytes per cell of each stage's buffers (see generateMask and savePng).
 const uint64_t kPixelBytes = 4;       // the input image, the canvas
 const uint64_t kPlaneBytes = 4;       // a float plane
-const uint64_t kBlurPlanes = 3;       // source, destination and the blur's own temporary plane
+const uint64_t kBlurPlanes = 2;       // the blur's source and destination (gaussianBlurWorkBytes has the rest)
 // While the PNG writer runs: the canvas, its filtered rows (4 bytes a pixel)
 // and the deflate buffer of miniz's bound (110% of those rows), as measured.
 const uint64_t kPngSaveBytesPerPixel = 14;
@@ -42,8 +43,10 @@ uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float sc
                                   (width + maskWidth) * kResamplerBytesPerColumn);
     }
     const uint64_t mask = cells(maskWidth, maskHeight);
+    // The input's pixels are held until the canvas takes their place.
     if (radius > 0)
-        peak = std::max(peak, mask * kPlaneBytes * kBlurPlanes);
+        peak = std::max(peak, input * kPixelBytes + mask * kPlaneBytes * kBlurPlanes +
+                                  gaussianBlurWorkBytes(maskWidth, maskHeight, radius));
     const uint64_t canvas = cells(nextPowerOfTwo(uint32_t(maskWidth)), nextPowerOfTwo(uint32_t(maskHeight)));
     peak = std::max(peak, mask * kPlaneBytes + canvas * kPixelBytes);
     return std::max(peak, canvas * kPngSaveBytesPerPixel);
