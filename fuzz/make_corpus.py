@@ -517,6 +517,10 @@ def mask_corpus():
         "regression-radius-10e8.bin": mask_input(40, 30, 0.5, 100000000, 0.0, sprite40),
         "regression-radius-int-max.bin": mask_input(40, 30, 0.5, 2 ** 31 - 1, 0.0, sprite40),
         "regression-radius-int-max-scale-1.bin": mask_input(40, 30, 1.0, 2 ** 31 - 1, 3.0, sprite40),
+        # The resampler's weights grow with the rows too, and with the margin a
+        # strong reduction needs: the estimate counted a few dozen floats a column.
+        "regression-resample-tall.bin": mask_input(4, 63, 0.999, 0, 0.0, sprite(4, 63, 0.5)),
+        "regression-resample-strong-reduction.bin": mask_input(64, 64, 0.016, 0, 0.0, sprite(64, 64, 0.5)),
     })
     for name, data in files.items():
         write("mask", name, data)

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cubic_resample.h"
 #include "gaussian_blur.h"
 #include "mask.h"
 
@@ -13,9 +14,6 @@ const uint64_t kBlurPlanes = 2;       // the blur's source and destination (gaus
 // While the PNG writer runs: the canvas, its filtered rows (4 bytes a pixel)
 // and the deflate buffer of miniz's bound (110% of those rows), as measured.
 const uint64_t kPngSaveBytesPerPixel = 14;
-// The resampler's own buffers grow with the sides, not the area: its
-// coefficients and ring buffer hold a few dozen floats a column.
-const uint64_t kResamplerBytesPerColumn = 256;
 
 uint64_t cells(uint64_t width, uint64_t height)
 {
@@ -39,8 +37,10 @@ uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float sc
         }
         if (maskWidth == 0 || maskHeight == 0)
             maskWidth = maskHeight = 0;
-        peak = std::max(peak, input * kPlaneBytes + cells(maskWidth, maskHeight) * kPlaneBytes +
-                                  (width + maskWidth) * kResamplerBytesPerColumn);
+        // The input's pixels, the result and the resampler's buffers, which
+        // grow with the sides, not the area.
+        peak = std::max(peak, input * kPixelBytes + cells(maskWidth, maskHeight) * kPlaneBytes +
+                                  resampleWorkBytes(width, height, maskWidth, maskHeight));
     }
     const uint64_t mask = cells(maskWidth, maskHeight);
     // The input's pixels are held until the canvas takes their place.
