@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,19 +36,30 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
     } while (0)
 
 // A private directory under $TMPDIR (or /tmp) for the files a target writes,
-// made on first use; parallel fuzzing processes each get their own.
+// made on first use; parallel fuzzing processes each get their own. It goes,
+// with what is in it, when the process exits (libFuzzer at the end of its
+// time or runs, the replay program when it returns); a process that ends on
+// a finding leaves it.
 inline const std::string& scratchDirectory()
 {
-    static const std::string path = [] {
+    struct Scratch {
+        std::string path;
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Scratch scratch = [] {
         const char* base = getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/imagetools-fuzz-XXXXXX";
         if (!mkdtemp(&pattern[0])) {
             perror("mkdtemp");
             abort();
         }
-        return pattern;
+        return Scratch{pattern};
     }();
-    return path;
+    return scratch.path;
 }
 
 // Packs four bytes into the core's pixel layout (red in bits 0-7).

@@ -91,6 +91,18 @@ def tga(width, height, rle):
     return header + body
 
 
+TGA_FOOTER = bytes(8) + b"TRUEVISION-XFILE.\0"  # TGA 2.0: no extension or developer area
+
+
+def tga_colour_mapped(first, entries, width, height, indices, rle=False, footer=True):
+    # 24-bit map entries (r, g, b), 8-bit indices, top row first; with rle one packet per pixel.
+    header = struct.pack("<BBBHHBHHHHBB", 0, 1, 9 if rle else 1, first, len(entries), 24, 0, 0, width, height, 8,
+                         0x20)
+    body = b"".join((b"\x00" if rle else b"") + bytes([i]) for i in indices)
+    return (header + b"".join(bytes([b, g, r]) for r, g, b in entries) + body +
+            (TGA_FOOTER if footer else b""))
+
+
 def gif(width, height, coded=None):
     # 2-colour palette; LZW codes kept at 3 bits by a clear code before the table grows.
     # The codes give the first `coded` pixels (all of them by default).
@@ -290,6 +302,12 @@ def hdr_rle(width, height):
     return out
 
 
+def pnm(kind, width, height, max_value, samples):
+    # Binary PGM (P5) or PPM (P6); samples of two bytes, big-endian, above a maximum of 255.
+    body = b"".join(struct.pack(">H", v) for v in samples) if max_value > 255 else bytes(samples)
+    return kind + b"\n%d %d\n%d\n" % (width, height, max_value) + body
+
+
 def flipped(data, at):
     data = bytearray(data)
     data[at] ^= 0x10
@@ -413,6 +431,42 @@ def load_corpus():
         "regression-png-cgbi.png": png_cgbi(3, 3, [(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 255), (9, 9, 9, 0)] * 2 +
                                             [(255, 0, 0, 255)]),
     })
+    # Maximum values other than 255 and 65535: stb never scaled the samples
+    # (white at 15 came out 15, at 4095 its high byte 15), and took a maximum
+    # of 0. Their rows hold the pixels Pillow 9.4 gives for byte samples and,
+    # for 16-bit ones, the high byte of the 16-bit value that both it and
+    # ImageMagick 6.9.11 give.
+    files.update({
+        "regression-pgm-max15.pgm": pnm(b"P5", 16, 1, 15, range(16)),
+        "regression-ppm-max100.ppm": pnm(b"P6", 3, 1, 100, [100, 0, 0, 1, 25, 33, 50, 99, 101]),
+        "regression-pgm16-max256.pgm": pnm(b"P5", 3, 2, 256, [0, 1, 128, 255, 256, 300]),
+        "regression-pgm16-max1023.pgm": pnm(b"P5", 7, 1, 1023, [0, 1, 255, 511, 512, 1022, 1023]),
+        "regression-ppm16-max4095.ppm": pnm(b"P6", 2, 2, 4095, [4095, 0, 0, 0, 4095, 0, 0, 0, 4095,
+                                                                   1000, 2000, 3000]),
+        "regression-pnm-max0.pgm": pnm(b"P5", 2, 1, 0, [0, 0]),
+    })
+    # A colour map from entry 2: stb skipped 2 bytes instead of 2 entries and
+    # never subtracted the index, giving magenta, (3, 2, 0), magenta for red,
+    # green, blue (what Pillow 9.4 and ImageMagick 6.9.11 give), and refused
+    # the file without the footer as cut short. Indices outside the map are
+    # opaque black, as in a PNG or a BMP.
+    rgb = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
+    files.update({
+        "regression-tga-colour-map-from-entry-2.tga": tga_colour_mapped(2, rgb, 3, 1, [2, 3, 4]),
+        "regression-tga-colour-map-from-entry-2-no-footer.tga": tga_colour_mapped(2, rgb, 3, 1, [2, 3, 4],
+                                                                                  footer=False),
+        "regression-tga-colour-map-from-entry-2-rle.tga": tga_colour_mapped(2, rgb, 3, 1, [2, 3, 4], rle=True),
+        "regression-tga-index-outside-colour-map.tga": tga_colour_mapped(2, rgb, 4, 1, [0, 1, 5, 200]),
+        "colour-mapped.tga": tga_colour_mapped(0, [(9 * i, 255 - 9 * i, 100) for i in range(20)], 5, 4,
+                                               [(7 * i) % 20 for i in range(20)]),
+    })
+    # RGB files of no channel and of red alone: stb gave opaque black from no
+    # data and red only; Pillow and ImageMagick refuse both.
+    files.update({
+        "regression-psd-rgb-no-channels.psd": psd(2, 2, 8, [], False),
+        "regression-psd-rgb-one-channel.psd": psd(2, 2, 8, [200], False),
+        "regression-psd-rgb-one-channel-rle.psd": psd(2, 2, 8, [200], True),
+    })
     rng.setstate(earlier)
     for name, data in files.items():
         write("load_image", name, data)
@@ -448,7 +502,7 @@ def fill_corpus():
 
 
 def mask_input(width, height, scale, radius, sigma, pixels):
-    return (bytes([width, height]) + struct.pack("<f", scale) + bytes([radius]) + struct.pack("<f", sigma) +
+    return (bytes([width, height]) + struct.pack("<fif", scale, radius, sigma) +
             b"".join(bytes(p) for p in pixels))
 
 
@@ -469,7 +523,23 @@ def mask_corpus():
         "side-one.bin": mask_input(1, 9, 0.5, 0, 0.0, sprite(1, 9, 0.9)),
         "mostly-covered.bin": mask_input(30, 20, 1.3, 4, 2.0,
                                          [(255, 255, 255, 255)] * 500 + [(0, 0, 0, 0)] * 100),
+        "radius-negative.bin": mask_input(4, 4, 1.0, -3, 0.0, sprite(4, 4, 0.5)),
     }
+    # Radii whose kernel and buffers outgrow the planes: the estimate once
+    # counted only the planes, so 10^8 took 3.1 GB and 36 s, 2^31 - 1 all the
+    # machine's memory. The target refuses their memory past its cap, each
+    # request checked against the estimate first.
+    sprite40 = sprite(40, 30, 0.5)
+    files.update({
+        "regression-radius-100000.bin": mask_input(40, 30, 0.5, 100000, 0.0, sprite40),
+        "regression-radius-10e8.bin": mask_input(40, 30, 0.5, 100000000, 0.0, sprite40),
+        "regression-radius-int-max.bin": mask_input(40, 30, 0.5, 2 ** 31 - 1, 0.0, sprite40),
+        "regression-radius-int-max-scale-1.bin": mask_input(40, 30, 1.0, 2 ** 31 - 1, 3.0, sprite40),
+        # The resampler's weights grow with the rows too, and with the margin a
+        # strong reduction needs: the estimate counted a few dozen floats a column.
+        "regression-resample-tall.bin": mask_input(4, 63, 0.999, 0, 0.0, sprite(4, 63, 0.5)),
+        "regression-resample-strong-reduction.bin": mask_input(64, 64, 0.016, 0, 0.0, sprite(64, 64, 0.5)),
+    })
     for name, data in files.items():
         write("mask", name, data)
 

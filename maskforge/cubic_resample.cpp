@@ -97,16 +97,44 @@ void normaliseDownsampleWeights(AxisFilter& f, int outputSize)
         c.n1 = std::min(c.n1, outputSize - 1);
 }
 
+// How many contributors an axis has, and its margin (see AxisFilter).
+struct AxisLayout {
+    float scale;
+    bool upsampling;
+    int margin;
+    int count;
+};
+
+constexpr float kSupport = 2;
+
+AxisLayout axisLayout(int inputSize, int outputSize)
+{
+    AxisLayout layout;
+    layout.scale = (float)outputSize / (float)inputSize / (1.0f - 0.0f);
+    layout.upsampling = layout.scale > 1;
+    const int pixelWidth =
+        layout.upsampling ? (int)std::ceil(kSupport * 2) : (int)std::ceil(kSupport * 2 / layout.scale);
+    layout.margin = pixelWidth / 2;
+    layout.count = layout.upsampling ? outputSize : inputSize + layout.margin * 2;
+    return layout;
+}
+
+// The bytes makeAxisFilter allocates for a layout.
+uint64_t axisFilterBytes(const AxisLayout& layout)
+{
+    return uint64_t(layout.count) * sizeof(Contributor) + uint64_t(layout.count + 1) * kWeightStride * sizeof(float);
+}
+
 AxisFilter makeAxisFilter(int inputSize, int outputSize)
 {
     AxisFilter f;
-    const float scale = (float)outputSize / (float)inputSize / (1.0f - 0.0f);
+    const AxisLayout layout = axisLayout(inputSize, outputSize);
+    const float scale = layout.scale;
     const float shift = 0.0f * (float)outputSize / (1.0f - 0.0f);
-    const float support = 2;
-    f.upsampling = scale > 1;
-    const int pixelWidth = f.upsampling ? (int)std::ceil(support * 2) : (int)std::ceil(support * 2 / scale);
-    f.margin = pixelWidth / 2;
-    const int count = f.upsampling ? outputSize : inputSize + f.margin * 2;
+    const float support = kSupport;
+    f.upsampling = layout.upsampling;
+    f.margin = layout.margin;
+    const int count = layout.count;
     f.contributors.resize(size_t(count));
     f.weights.assign(size_t(count + 1) * kWeightStride, 0.0f);
 
@@ -192,6 +220,14 @@ struct RowDecoder {
     }
     const float* at(int64_t x) const { return cells.data() + margin + x; }  // x from -margin
 };
+
+// A resampled source row, kept for the output rows it reaches when upsampling.
+struct CachedRow {
+    int64_t y = -1;
+    bool nonZero = false;
+    std::vector<float> cells;
+};
+constexpr int64_t kRing = 8;
 
 constexpr size_t kZeroGroup = 8;
 
@@ -325,12 +361,6 @@ FloatPlane resampleCubicBSpline(uint64_t width, uint64_t height, const RowReader
 
     // Each output row sums the resampled source rows it reaches; a small ring
     // keeps the few source rows that neighbouring output rows share.
-    struct CachedRow {
-        int64_t y = -1;
-        bool nonZero = false;
-        std::vector<float> cells;
-    };
-    const int64_t kRing = 8;
     std::vector<CachedRow> ring(static_cast<size_t>(kRing));
     for (CachedRow& r : ring)
         r.cells.resize(size_t(ow));
@@ -356,4 +386,17 @@ FloatPlane resampleCubicBSpline(uint64_t width, uint64_t height, const RowReader
         }
     }
     return result;
+}
+
+uint64_t resampleWorkBytes(uint64_t width, uint64_t height, uint64_t outWidth, uint64_t outHeight)
+{
+    if (outWidth == 0 || outHeight == 0)
+        return 0;
+    // As resampleCubicBSpline allocates them, all held at once.
+    const AxisLayout across = axisLayout(int(width), int(outWidth));
+    const AxisLayout down = axisLayout(int(height), int(outHeight));
+    const uint64_t sourceRow = (width + 2 * uint64_t(across.margin)) * sizeof(float);
+    const uint64_t resampledRow = outWidth * sizeof(float);
+    const uint64_t ring = down.upsampling ? uint64_t(kRing) * (sizeof(CachedRow) + resampledRow) : 0;
+    return axisFilterBytes(across) + axisFilterBytes(down) + sourceRow + resampledRow + ring;
 }

@@ -25,3 +25,9 @@ using RowReader = std::function<void(uint64_t y, float* cells)>;
 // std::bad_alloc.
 FloatPlane resampleCubicBSpline(uint64_t width, uint64_t height, const RowReader& readRow, uint64_t outWidth,
                                 uint64_t outHeight);
+
+// The most bytes resampleCubicBSpline holds at once besides its result, for
+// the same sides: each axis's weights, which grow with its side and with the
+// margin a strong reduction needs, a source row with that margin, and the
+// rows it resamples into. 0 when it allocates nothing (an output side of 0).
+uint64_t resampleWorkBytes(uint64_t width, uint64_t height, uint64_t outWidth, uint64_t outHeight);

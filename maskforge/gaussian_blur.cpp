@@ -185,6 +185,21 @@ void gaussianBlur(const FloatPlane& source, FloatPlane& destination, int32_t rad
         std::copy(source.cells.begin(), source.cells.end(), destination.cells.begin());
         return;
     }
+    if (source.cells.empty())
+        return;  // nothing to convolve, and the kernel grows with the radius whatever the sides
     const GaussKernel kernel = makeGaussKernel(radius, sigma);
     convolveSeparable(source, destination, kernel, kernel);
+}
+
+uint64_t gaussianBlurWorkBytes(uint64_t width, uint64_t height, int32_t radius)
+{
+    if (width == 0 || height == 0 || radius < 1)
+        return 0;
+    // As makeGaussKernel and convolveSeparable allocate them, all held at once.
+    const uint64_t taps = 2 * uint64_t(radius) + 1, margins = taps - 1;
+    const uint64_t kernel = taps * sizeof(float);
+    const uint64_t temporary = width * height * sizeof(float);
+    const uint64_t paddedRow = (width + margins) * sizeof(float);
+    const uint64_t rowPointers = (height + margins) * sizeof(const float*);
+    return kernel + temporary + paddedRow + rowPointers;
 }

@@ -37,6 +37,13 @@ void convolveSeparable(const FloatPlane& source, FloatPlane& destination,
                        const GaussKernel& horizontal, const GaussKernel& vertical);
 
 // Blurs `source` into `destination` (pre-sized like the source) with the kernel
-// of `radius` and `sigma`; a radius below 1 copies the source unchanged.
-// May throw std::bad_alloc.
+// of `radius` and `sigma`; a radius below 1 copies the source unchanged, and
+// a source with no cells builds no kernel. May throw std::bad_alloc.
 void gaussianBlur(const FloatPlane& source, FloatPlane& destination, int32_t radius, float sigma);
+
+// The most bytes gaussianBlur holds at once besides its source and
+// destination, for a source of these sides (each below 2^31) and any radius:
+// the kernel, and convolveSeparable's temporary plane, padded row and row
+// pointers, the last two growing with the radius as the kernel does. 0 when
+// it allocates nothing (no cells, or a radius below 1).
+uint64_t gaussianBlurWorkBytes(uint64_t width, uint64_t height, int32_t radius);

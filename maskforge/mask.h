@@ -53,6 +53,9 @@ void drawMaskCanvas(const FloatPlane& working, uint32_t* canvas);
 
 // The most memory generateMask and the save after it hold at once for an
 // input of these sides, the input's pixel array included, with the canvas
-// written as PNG (the larger of the two writers). Never throws: sides that
+// written as PNG (the larger of the two writers). The blur's kernel and
+// buffers grow with the radius, whatever the sides: any radius up to
+// INT32_MAX is counted without overflow, so that a caller refuses a blur the
+// memory cannot hold before anything is allocated. Never throws: sides that
 // generateMask refuses give the memory it holds until it refuses them.
 uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float scale);

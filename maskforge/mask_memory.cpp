@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cubic_resample.h"
+#include "gaussian_blur.h"
 #include "mask.h"
 
 namespace {
@@ -8,13 +10,10 @@ namespace {
 // Bytes per cell of each stage's buffers (see generateMask and savePng).
 const uint64_t kPixelBytes = 4;       // the input image, the canvas
 const uint64_t kPlaneBytes = 4;       // a float plane
-const uint64_t kBlurPlanes = 3;       // source, destination and the blur's own temporary plane
+const uint64_t kBlurPlanes = 2;       // the blur's source and destination (gaussianBlurWorkBytes has the rest)
 // While the PNG writer runs: the canvas, its filtered rows (4 bytes a pixel)
 // and the deflate buffer of miniz's bound (110% of those rows), as measured.
 const uint64_t kPngSaveBytesPerPixel = 14;
-// The resampler's own buffers grow with the sides, not the area: its
-// coefficients and ring buffer hold a few dozen floats a column.
-const uint64_t kResamplerBytesPerColumn = 256;
 
 uint64_t cells(uint64_t width, uint64_t height)
 {
@@ -38,12 +37,16 @@ uint64_t maskPeakBytes(uint64_t width, uint64_t height, int32_t radius, float sc
         }
         if (maskWidth == 0 || maskHeight == 0)
             maskWidth = maskHeight = 0;
-        peak = std::max(peak, input * kPlaneBytes + cells(maskWidth, maskHeight) * kPlaneBytes +
-                                  (width + maskWidth) * kResamplerBytesPerColumn);
+        // The input's pixels, the result and the resampler's buffers, which
+        // grow with the sides, not the area.
+        peak = std::max(peak, input * kPixelBytes + cells(maskWidth, maskHeight) * kPlaneBytes +
+                                  resampleWorkBytes(width, height, maskWidth, maskHeight));
     }
     const uint64_t mask = cells(maskWidth, maskHeight);
+    // The input's pixels are held until the canvas takes their place.
     if (radius > 0)
-        peak = std::max(peak, mask * kPlaneBytes * kBlurPlanes);
+        peak = std::max(peak, input * kPixelBytes + mask * kPlaneBytes * kBlurPlanes +
+                                  gaussianBlurWorkBytes(maskWidth, maskHeight, radius));
     const uint64_t canvas = cells(nextPowerOfTwo(uint32_t(maskWidth)), nextPowerOfTwo(uint32_t(maskHeight)));
     peak = std::max(peak, mask * kPlaneBytes + canvas * kPixelBytes);
     return std::max(peak, canvas * kPngSaveBytesPerPixel);

@@ -5,6 +5,23 @@
 # the C interface's thread test under ThreadSanitizer, then a short run of every fuzz target over its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The Windows tests start Wine's server for the prefix in the windows build
+# tree, and the services it starts keep it running long after the last test:
+# end it when the run ends, however it ends (Wine's servers for other
+# prefixes are left alone).
+end_wine() {
+  local prefix="$PWD/build/windows/wine-prefix" runner server
+  [ -d "$prefix" ] || return 0
+  runner=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null) || return 0
+  server=$(dirname "$runner")/wineserver
+  [ -x "$server" ] || server=$(command -v wineserver) || return 0
+  WINEPREFIX="$prefix" "$server" -k >/dev/null 2>&1 || true
+}
+trap end_wine EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 scripts/setup.sh
 jobs="$(nproc)"
 

@@ -1,19 +1,23 @@
-// Binary PNM (P5 grey, P6 RGB): the header read by the project's own code,
-// the same way stb_image reads it, before stb sees the file; 8-bit samples
-// decoded by stb, 16-bit ones here.
+// Binary PNM (P5 grey, P6 RGB): the header read the same way stb_image reads
+// it, and the samples decoded, by the project's own code.
 //
 // stb's PNM reader accumulates header numbers in an int without a bound
 // (signed overflow), ignores a short read so a truncated file decodes to
-// uninitialised pixels, and with 16-bit samples both keeps their low byte and
+// uninitialised pixels, with 16-bit samples both keeps their low byte and
 // converts them to RGBA as if they were 8-bit, reading past the end of its
-// buffer. So a file whose header numbers are out of range or whose samples are
-// not all there is refused, and 16-bit samples are unpacked here.
+// buffer, and never looks at the maximum value: white at a maximum of 15 came
+// out 15. So a file whose header numbers are out of range or whose samples
+// are not all there is refused, and every sample is scaled by the maximum
+// here (sampleScale).
+#include <vector>
+
 #include "byte_cursor.h"
 #include "image_format.h"
 
 namespace {
 
 const uint64_t kMaxSampleValue = 65535;
+const uint64_t kMaxByteSampleValue = 255;  // above it, samples take two bytes
 // Peak bytes per pixel of a decode: the result, or 16-bit samples.
 const uint64_t kBytesPerPixel = 12;
 
@@ -22,6 +26,7 @@ struct PnmHeader {
     uint64_t height = 0;
     int channels = 0;          // 1 (P5, grey) or 3 (P6, RGB)
     int bytesPerSample = 0;    // 1, or 2 (big-endian) when the maximum value is above 255
+    uint32_t maxValue = 0;     // the sample value of full intensity, 1 to 65535
     size_t samplesOffset = 0;  // where the samples start, row by row from the top
 };
 
@@ -63,7 +68,7 @@ bool readNumber(ByteCursor& in, char& c, uint64_t limit, uint64_t& value)
 }
 
 // True when the header's numbers are in range (sides 1 to 2^24, maximum value
-// at most 65535) and the file holds every sample they declare.
+// 1 to 65535) and the file holds every sample they declare.
 bool readHeader(const uint8_t* data, size_t size, PnmHeader& header)
 {
     ByteCursor in(data, size, 2);
@@ -77,9 +82,10 @@ bool readHeader(const uint8_t* data, size_t size, PnmHeader& header)
     if (!readNumber(in, c, kMaxLoadSide, header.height))
         return false;
     skipSpaceAndComments(in, c);
-    if (!readNumber(in, c, kMaxSampleValue, maxValue))
+    if (!readNumber(in, c, kMaxSampleValue, maxValue) || maxValue == 0)
         return false;
-    header.bytesPerSample = maxValue > 255 ? 2 : 1;
+    header.maxValue = uint32_t(maxValue);
+    header.bytesPerSample = maxValue > kMaxByteSampleValue ? 2 : 1;
     // The samples start right after the character that ended the maximum value.
     header.samplesOffset = in.pos;
     const uint64_t samples =
@@ -104,22 +110,41 @@ bool declarePnm(const uint8_t* data, size_t size, DeclaredImage& declared)
     return true;
 }
 
-// 16-bit samples are big-endian: the first byte of each is its high byte. Grey
-// is copied into red, green and blue; alpha is 255.
+// The 8-bit value of every sample value of a file with this maximum, as
+// Pillow and ImageMagick read it: a byte sample becomes value * 255 / max,
+// rounded half up; a 16-bit one is brought to 0..65535 the same way, then
+// keeps its high byte, as every 16-bit sample does. So a maximum of 255 or
+// 65535 leaves the bytes as they are in the file. A value above the maximum
+// is full intensity, as they read it too.
+std::vector<uint8_t> sampleScale(const PnmHeader& header)
+{
+    const uint64_t max = header.maxValue;
+    const uint64_t top = header.bytesPerSample == 1 ? kMaxByteSampleValue : kMaxSampleValue;
+    std::vector<uint8_t> scale(size_t(top) + 1, 255);
+    for (uint64_t v = 0; v < max; ++v)
+        scale[size_t(v)] = uint8_t(((v * top + max / 2) / max) >> (header.bytesPerSample == 1 ? 0 : 8));
+    return scale;
+}
+
+// 16-bit samples are big-endian. Grey is copied into red, green and blue;
+// alpha is 255.
 bool decodePnm(std::vector<uint8_t>& file, RgbaImage& image)
 {
     PnmHeader header;
     if (!readHeader(file.data(), file.size(), header))
         return false;
-    if (header.bytesPerSample == 1)
-        return decodeWithStb({{file.data(), file.size()}}, file, image);
-    setSize(image, header.width, header.height);
+    const std::vector<uint8_t> scale = sampleScale(header);
+    const int bytes = header.bytesPerSample;
     const uint8_t* b = file.data() + header.samplesOffset;
-    const size_t step = 2 * size_t(header.channels);
+    auto sample = [&scale, bytes](const uint8_t* at) -> uint32_t {
+        return scale[bytes == 1 ? at[0] : size_t(at[0]) << 8 | at[1]];
+    };
+    setSize(image, header.width, header.height);
+    const size_t step = size_t(bytes) * size_t(header.channels);
     uint32_t* out = image.pixels.data();
     for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += step)
-        out[i] = header.channels == 3 ? uint32_t(b[0]) | uint32_t(b[2]) << 8 | uint32_t(b[4]) << 16 | 0xFF000000u
-                                      : uint32_t(b[0]) * 0x010101u | 0xFF000000u;
+        out[i] = header.channels == 3 ? sample(b) | sample(b + bytes) << 8 | sample(b + 2 * bytes) << 16 | 0xFF000000u
+                                      : sample(b) * 0x010101u | 0xFF000000u;
     return true;
 }
 

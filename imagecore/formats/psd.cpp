@@ -19,6 +19,10 @@ namespace {
 
 // Peak bytes per pixel of a decode: the pixel array, with 16-bit samples' room.
 const uint64_t kBytesPerPixel = 12;
+// An RGB file holds red and green at the least: stb took 0 channels as an
+// opaque black image made of no data and 1 as red alone, which Pillow and
+// ImageMagick refuse as damaged.
+const uint32_t kLeastChannels = 2;
 
 // Stores `value` as channel `shift / 8` of `pixel`.
 inline void setChannel(uint32_t& pixel, int shift, uint32_t value)
@@ -84,7 +88,7 @@ struct PsdLayout {
 };
 
 // Reads the header up to the image data: an RGB PSD of 8 or 16 bits per
-// channel (raw or RLE) with 0 to 16 channels, sides 1 to 2^24 with 4 * width *
+// channel (raw or RLE) with 2 to 16 channels, sides 1 to 2^24 with 4 * width *
 // height below 2^31. False for any other file, or when fewer bytes follow
 // than the channels need at the least (raw, or every byte a PackBits run of
 // 128): a file that cannot hold its image is known before anything is
@@ -99,7 +103,7 @@ bool readPsdLayout(ByteCursor& in, PsdLayout& layout)
     layout.width = in.u32be();
     layout.bitDepth = in.u16be();
     const uint32_t colourMode = in.u16be();
-    if (in.overrun || layout.channelCount > 16 || layout.width == 0 || layout.height == 0 ||
+    if (in.overrun || layout.channelCount < kLeastChannels || layout.channelCount > 16 || layout.width == 0 || layout.height == 0 ||
         layout.width > kMaxLoadSide || layout.height > kMaxLoadSide || (layout.bitDepth != 8 && layout.bitDepth != 16) ||
         colourMode != 3)
         return false;
@@ -138,9 +142,9 @@ bool declarePsd(const uint8_t* data, size_t size, DeclaredImage& declared)
 }
 
 // Decodes a PSD that readPsdLayout takes: channels 1 to 3 are red, green and
-// blue, the fourth is alpha, missing colour channels are 0 and a missing alpha
-// 255; 16-bit samples keep their high byte. On false `image` is left as it
-// was. May throw std::bad_alloc.
+// blue, the fourth is alpha, a missing blue is 0 and a missing alpha 255;
+// 16-bit samples keep their high byte. On false `image` is left as it was.
+// May throw std::bad_alloc.
 bool decodePsd(std::vector<uint8_t>& file, RgbaImage& image)
 {
     ByteCursor in(file.data(), file.size());

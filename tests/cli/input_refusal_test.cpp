@@ -252,3 +252,35 @@ TEST(InputRefusal, DeclaredSizeBeyondTheMemoryBudgetIsRefusedBeforeDecoding)
         ASSERT_EQ(unlink(dir.file("out.png").c_str()), 0);
     }
 }
+
+// The blur's kernel and its buffers grow with the radius, whatever the sides:
+// 40 x 30 pixels with a radius of 10^8 need some 3 GB, with 2^31 - 1 some
+// 68 GB. Under 256 MiB of address space the estimate refuses both before the
+// input is decoded, with no "Processing" first (an allocation refused midway
+// would come after it), and without the hours of work the kernel stands for.
+// A radius the memory holds still blurs.
+TEST(InputRefusal, BlurRadiusBeyondTheMemoryBudgetIsRefusedBeforeDecoding)
+{
+#ifdef IMAGETOOLS_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    const long long limit = 256LL << 20;
+    TempDir dir;
+    std::vector<uint32_t> pixels(40 * 30, rgba(200, 100, 50, 0));
+    for (size_t i = 0; i < pixels.size(); i += 3)
+        pixels[i] |= 0xFF000000u;
+    writeBytes(dir.file("sprite.png"), encodePng(40, 30, pixels));
+    for (const char* radius : {"100000000", "2147483647"})
+        for (const char* scale : {"0.5", "1"}) {
+            RunResult mask = runTool(MASKFORGE_BIN, dir, {"sprite.png", "out.png", scale, radius}, -1, limit);
+            EXPECT_EQ(mask.out, "Out of memory, file not processed: sprite.png\n") << radius << " " << scale;
+            EXPECT_EQ(mask.exitStatus, 1) << radius << " " << scale;
+            EXPECT_FALSE(fileExists(dir.file("out.png"))) << radius << " " << scale;
+        }
+    RunResult fits = runTool(MASKFORGE_BIN, dir, {"sprite.png", "out.png", "1", "100000"}, -1, limit);
+    EXPECT_EQ(fits.out, "Processing sprite.png (40x30)... saving out.png (64x32)... OK\n");
+    // A scale of 0 leaves nothing to blur, so no kernel is built for it (and
+    // an empty canvas is not written, as without a blur).
+    RunResult empty = runTool(MASKFORGE_BIN, dir, {"sprite.png", "empty.png", "0", "2147483647"}, -1, limit);
+    EXPECT_EQ(empty.out, "Processing sprite.png (40x30)... saving empty.png (0x0)... Failed to write!\n");
+}

@@ -307,7 +307,7 @@ TEST(LoadImage, PsdGivesStbsPixelsWhereStbStaysInRange)
 {
     std::mt19937 random(11);
     TempDir dir;
-    for (int channels : {1, 2, 3, 4, 5})
+    for (int channels : {2, 3, 4, 5})
         for (bool rle : {false, true}) {
             const uint32_t w = 7, h = 5;
             std::vector<uint32_t> pixels(w * h);
@@ -332,6 +332,21 @@ TEST(LoadImage, PsdGivesStbsPixelsWhereStbStaysInRange)
             ASSERT_TRUE(ours.ok());
             EXPECT_EQ(ours.image.pixels, reference.pixels) << channels << (rle ? " rle" : " raw");
         }
+}
+
+// An RGB file of no channel, or of red alone, holds no colour image: stb gave
+// opaque black from no data and red only; Pillow and ImageMagick refuse both.
+TEST(LoadImage, RgbPsdOfFewerThanTwoChannelsIsDamaged)
+{
+    TempDir dir;
+    const std::vector<uint32_t> pixels = {rgba(10, 20, 30, 255), rgba(40, 50, 60, 255)};
+    for (int channels : {0, 1})
+        for (bool rle : {false, true}) {
+            const Loaded result = loadBytes(dir, encodePsd(2, 1, channels, pixels, rle));
+            EXPECT_EQ(result.result, LoadResult::damaged) << channels << (rle ? " rle" : " raw");
+            EXPECT_TRUE(result.image.pixels.empty());
+        }
+    EXPECT_TRUE(loadBytes(dir, encodePsd(2, 1, 2, pixels, false)).ok());
 }
 
 // Below stb's range the channel is 0; the others keep stb's formula.

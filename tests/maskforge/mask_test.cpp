@@ -188,3 +188,28 @@ TEST(GenerateMask, CanvasLargerThanTheInputIsCompleteAndCentred)
             }
     }
 }
+
+// The blur's kernel (2r + 1 floats), padded row (side + 2r floats) and row
+// pointers (side + 2r) grow with the radius whatever the sides: a 40 x 30
+// sprite at radius 10^8 holds some 3.2 GB, at 2^31 - 1 some 68.7 GB, and the
+// estimate counts them without wrapping round.
+TEST(MaskPeakBytes, CountsTheBlursBuffersThatGrowWithTheRadius)
+{
+    for (float scale : {1.0f, 0.5f}) {
+        const uint64_t side = scale == 1.0f ? 40 : 20, other = scale == 1.0f ? 30 : 15;
+        uint64_t previous = maskPeakBytes(40, 30, 0, scale);
+        for (int32_t radius : {1, 1000, 100000000, std::numeric_limits<int32_t>::max()}) {
+            const uint64_t margins = 2 * uint64_t(radius);
+            const uint64_t grows = 4 * (margins + 1) + 4 * (side + margins) + sizeof(float*) * (other + margins);
+            const uint64_t peak = maskPeakBytes(40, 30, radius, scale);
+            EXPECT_GE(peak, grows) << radius << " " << scale;
+            EXPECT_GE(peak, previous) << radius << " " << scale;  // at radius 1 the PNG save may be the peak
+            EXPECT_EQ(gaussianBlurWorkBytes(side, other, radius), grows + 4 * side * other) << radius;
+            previous = peak;
+        }
+        EXPECT_GT(previous, uint64_t(64) << 30);
+    }
+    // Nothing to blur, nothing allocated for it.
+    EXPECT_EQ(gaussianBlurWorkBytes(0, 0, std::numeric_limits<int32_t>::max()), 0u);
+    EXPECT_EQ(maskPeakBytes(40, 30, std::numeric_limits<int32_t>::max(), 0.0f), maskPeakBytes(40, 30, 0, 0.0f));
+}
