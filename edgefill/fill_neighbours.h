@@ -168,6 +168,27 @@ inline bool hasColouredPixel(const uint32_t* pixels, size_t count)
     return false;
 }
 
+// The frame both fills share: nothing to do without a coloured pixel; else
+// `notedFill(steps, transparent)` fills, marking in `transparent` the pixels it
+// colours, and those get alpha 0 back at the end, also when it throws part way
+// (out of memory), so the caller's image keeps its alpha whatever happened.
+template <typename NotedFill>
+void fillWithAlphaKept(uint32_t* pixels, uint64_t width, uint64_t height, NotedFill&& notedFill)
+{
+    const size_t count = size_t(width * height);
+    if (!hasColouredPixel(pixels, count))
+        return;
+    const NeighbourSteps steps = makeNeighbourSteps(width);
+    TransparentMap transparent = makeTransparentMap(count);
+    try {
+        notedFill(steps, transparent);
+    } catch (...) {
+        clearFilledAlpha(pixels, transparent);  // alpha as it was, whatever the notes
+        throw;
+    }
+    clearFilledAlpha(pixels, transparent);
+}
+
 // Coloured flags of one row of pixels, with a 0 on either side so that the
 // neighbours of the first and the last pixel need no test (the scans that
 // start both fills).

@@ -104,18 +104,9 @@ void fillWavesNoted(uint32_t* pixels, uint64_t width, uint64_t height, const Nei
 template <typename Index>
 void fillWaves(uint32_t* pixels, uint64_t width, uint64_t height)
 {
-    const size_t count = size_t(width * height);
-    if (!hasColouredPixel(pixels, count))
-        return;
-    const NeighbourSteps steps = makeNeighbourSteps(width);
-    TransparentMap transparent = makeTransparentMap(count);
-    try {
+    fillWithAlphaKept(pixels, width, height, [&](const NeighbourSteps& steps, TransparentMap& transparent) {
         fillWavesNoted<Index>(pixels, width, height, steps, transparent);
-    } catch (...) {
-        clearFilledAlpha(pixels, transparent);  // alpha as it was, whatever the notes
-        throw;
-    }
-    clearFilledAlpha(pixels, transparent);
+    });
 }
 
 }  // namespace
