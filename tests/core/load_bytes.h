@@ -1,6 +1,10 @@
 // load_bytes.h - a file's bytes through the loader, for the core's tests.
 #pragma once
 
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "load_image.h"
 #include "test_support.h"
 
@@ -17,6 +21,14 @@ struct Loaded {
     RgbaImage image;
     bool ok() const { return result == LoadResult::loaded; }
 };
+
+// The image at `path` as maskforge loads it; a failure to load fails the test.
+inline RgbaImage loadedFile(const std::string& path)
+{
+    RgbaImage image;
+    EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), LoadResult::loaded) << path;
+    return image;
+}
 
 // As maskforge loads them: written to a file in `dir`, then loadImage.
 inline Loaded loadBytes(const TempDir& dir, const Bytes& bytes)

@@ -8,17 +8,6 @@
 #include "rgba_image.h"
 #include "test_support.h"
 
-namespace {
-
-RgbaImage loaded(const std::string& path)
-{
-    RgbaImage image;
-    EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), LoadResult::loaded) << path;
-    return image;
-}
-
-}  // namespace
-
 TEST(SetSize, KeepsEntriesByIndexAndZeroesNewOnes)
 {
     RgbaImage grow = imageOf(2, 2, {1, 2, 3, 4});
@@ -84,7 +73,7 @@ TEST(LoadImage, ConvertsEveryPngLayoutToEightBitRgba)
     for (const Case& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".png");
         writeBytes(path, encodeRawPng(2, 2, c.bitDepth, c.colorType, c.scanlines, c.chunks));
-        RgbaImage image = loaded(path);
+        RgbaImage image = loadedFile(path);
         EXPECT_EQ(image.width, 2u) << c.name;
         EXPECT_EQ(image.pixels, c.expected) << c.name;
     }
@@ -98,7 +87,7 @@ TEST(LoadImage, RecognisesFormatByContentNotName)
         rgb[i] = 200;  // a flat red that JPEG keeps within a few levels
     const std::string path = dir.file("photo.png");
     writeBytes(path, encodeJpeg(8, 8, rgb));
-    RgbaImage image = loaded(path);
+    RgbaImage image = loadedFile(path);
     ASSERT_EQ(image.pixels.size(), 64u);
     for (uint32_t p : image.pixels) {
         EXPECT_NEAR(int(p & 0xFF), 200, 4);
@@ -112,10 +101,10 @@ TEST(LoadImage, ReadsQoiWithThreeOrFourChannels)
     const std::string four = dir.file("four.qoi"), three = dir.file("three.bin");
     writeBytes(four, encodeQoi(2, 1, 4, 0, {1, 2, 3, 4, 5, 6, 7, 8}));
     writeBytes(three, encodeQoi(1, 2, 3, 1, {9, 8, 7, 6, 5, 4}));
-    RgbaImage image = loaded(four);
+    RgbaImage image = loadedFile(four);
     EXPECT_EQ(image.width, 2u);
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(1, 2, 3, 4), rgba(5, 6, 7, 8)}));
-    image = loaded(three);
+    image = loadedFile(three);
     EXPECT_EQ(image.height, 2u);
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(9, 8, 7, 255), rgba(6, 5, 4, 255)}));
 }

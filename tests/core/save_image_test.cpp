@@ -41,17 +41,6 @@ void operator delete(void* p, size_t) noexcept
 }
 #pragma GCC diagnostic pop
 
-namespace {
-
-RgbaImage loaded(const std::string& path)
-{
-    RgbaImage image;
-    EXPECT_EQ(loadImage(image, path.c_str(), readingQoi()), LoadResult::loaded) << path;
-    return image;
-}
-
-}  // namespace
-
 TEST(SaveAndLoad, PngAndQoiRoundTripEveryValue)
 {
     TempDir dir;
@@ -61,7 +50,7 @@ TEST(SaveAndLoad, PngAndQoiRoundTripEveryValue)
     ASSERT_EQ(savePng(image, png.c_str()), SaveResult::saved);
     ASSERT_EQ(saveQoi(image, qoi.c_str()), SaveResult::saved);
     for (const std::string& path : {png, qoi}) {
-        RgbaImage back = loaded(path);
+        RgbaImage back = loadedFile(path);
         EXPECT_EQ(back.width, 17u) << path;
         EXPECT_EQ(back.height, 9u) << path;
         EXPECT_EQ(back.pixels, image.pixels) << path;
@@ -74,7 +63,7 @@ TEST(SavePng, WritesOnlyIhdrIdatIendAsEightBitRgba)
     const std::string input = dir.file("grey16.png"), output = dir.file("out.png");
     Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
     writeBytes(input, encodeRawPng(1, 1, 16, 0, {0xAB, 0xCD}, {{"tEXt", text}, {"gAMA", {0, 0, 0xB1, 0x8F}}}));
-    RgbaImage image = loaded(input);
+    RgbaImage image = loadedFile(input);
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{rgba(0xAB, 0xAB, 0xAB, 255)}));
     ASSERT_EQ(savePng(image, output.c_str()), SaveResult::saved);
     Bytes png = readBytes(output);
@@ -149,7 +138,7 @@ TEST(Save, ReplacesTargetKeepingModeAndLinks)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(loaded(real).pixels, image.pixels);
+    EXPECT_EQ(loadedFile(real).pixels, image.pixels);
     // Nothing but the two names is left behind: no temporary file.
     EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"link.png", "real.png"}));
 }
