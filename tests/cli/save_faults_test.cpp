@@ -93,6 +93,19 @@ void expectFilledFrom(const std::string& path, const std::vector<uint32_t>& befo
     EXPECT_TRUE(changed) << path << " was not filled";
 }
 
+// In a forked child: becomes `edgefill file`, or ends with status 127.
+[[noreturn]] void execEdgefill(const std::string& file)
+{
+    std::vector<std::string> command = toolCommand(EDGEFILL_BIN);
+    command.push_back(file);
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 }  // namespace
 
 TEST(SaveFaults, FileSizeLimitOneByteShortFailsAndExactlyEnoughSucceeds)
@@ -293,14 +306,7 @@ RunResult signalDuringSave(const TempDir& dir, const std::string& file, int sign
         setrlimit(RLIMIT_CORE, &noCore);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        std::vector<std::string> command = toolCommand(EDGEFILL_BIN);
-        command.push_back(file);
-        std::vector<char*> argv;
-        for (std::string& word : command)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execEdgefill(file);
     }
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -378,14 +384,7 @@ RunResult changeDuringFill(const TempDir& dir, const std::string& file, void (*c
             _exit(127);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        std::vector<std::string> command = toolCommand(EDGEFILL_BIN);
-        command.push_back(file);
-        std::vector<char*> argv;
-        for (std::string& word : command)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execEdgefill(file);
     }
     close(out[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
