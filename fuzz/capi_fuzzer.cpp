@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "declared_pixels.h"
 #include "fuzz_support.h"
 #include "maskforge_tools.h"
 
@@ -53,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned flags = choice & 3u;
     const size_t padding = kPaddings[choice >> 2 & 3];
     const mft_fill_mode mode = choice & 16 ? MFT_FILL_DISTANCE : MFT_FILL_WAVEFRONT;
+    // As in the load target, sides beyond the fuzzer's scale are not decoded
+    // (read as maskforge would, QOI included, which covers every flag).
+    LoadOptions declaring;
+    declaring.readQoi = true;
+    if (declaresTooManyPixels(data, size, declaring))
+        return 0;
     mft_image image = {};
     const mft_status loading = mft_load_memory(data, size, flags, &image);
     FUZZ_CHECK(mft_status_name(loading)[0] != 'u');  // a listed status
@@ -61,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(image.width > 0 && image.height > 0 && image.stride == size_t(image.width) * 4);
-    // The sides the fuzzer's inputs can declare stay small; larger ones are only loaded.
-    if (uint64_t(image.width) * image.height > 1 << 16) {
+    // A file may decode to more pixels than it declared only through a fault
+    // the load target reports; here such an image is not worked on.
+    if (uint64_t(image.width) * image.height > kMaxFuzzPixels) {
         mft_free(image.pixels);
         return 0;
     }

@@ -15,17 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "declared_pixels.h"
 #include "fuzz_support.h"
 #include "load_image.h"
 #include "rgba_image.h"
 #include "save_image.h"
 
 namespace {
-
-// Images above this many pixels are skipped before decoding: a few bytes can
-// declare gigabytes, which only measures the allocator. The CLI tests cover
-// declared sizes beyond memory.
-const uint64_t kMaxFuzzPixels = uint64_t(1) << 16;
 
 LoadOptions fuzzedOptions()
 {
@@ -34,14 +30,6 @@ LoadOptions fuzzedOptions()
     options.readQoi = true;
 #endif
     return options;
-}
-
-// The header phase's answer for the file: the sides its format row declares.
-// A file refused before then is not measured, and goes on to be refused.
-bool openInMemory(const uint8_t* data, size_t size, OpenedImage& opened)
-{
-    opened.file.assign(data, data + size);
-    return openImageInMemory(fuzzedOptions(), opened) == LoadResult::loaded;
 }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size)
@@ -79,7 +67,7 @@ bool samePixels(const RgbaImage& a, const RgbaImage& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     OpenedImage opened;
-    const bool opens = openInMemory(data, size, opened);
+    const bool opens = openInMemory(data, size, fuzzedOptions(), opened);
     if (opens && opened.width * opened.height > kMaxFuzzPixels)
         return 0;
     const std::string input = scratchDirectory() + "/input";
