@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -196,11 +195,6 @@ mft_status encode(const mft_image* image, mft_format format, EncodedFile& encode
     return statusOf(encodeQoiPixels(packed.data(), image->width, image->height, encoded));
 }
 
-// The platform's safe replacement tracks the one temporary file in progress
-// for its interruption clean-up, so the library's saves hand it their bytes
-// one at a time; their encodes run at once.
-std::mutex replacementTurn;
-
 }  // namespace
 
 extern "C" {
@@ -365,7 +359,6 @@ mft_status mft_save(const mft_image* image, mft_format format, const char* path)
         const mft_status status = encode(image, format, encoded);
         if (status != MFT_OK)
             return status;
-        std::lock_guard<std::mutex> turn(replacementTurn);
         return replaceFileSafely(path, encoded.bytes.get(), encoded.size) ? MFT_OK : MFT_WRITE_FAILED;
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;

@@ -71,7 +71,9 @@ ReadResult readWholeFile(const char* path, std::vector<uint8_t>& bytes, uint64_t
 // directly. With `expected` (a rewrite of a file that was read), the target
 // must still be that file, checked just before the swap: one that another
 // program replaced, rewrote or removed in the meantime fails, untouched.
-// Never throws: running out of memory is one more way to fail.
+// Never throws: running out of memory is one more way to fail. Any number of
+// threads may call it at once for different targets (each temporary file is
+// removed by the clean-up above); two at once for one target leave one's bytes.
 bool replaceFileSafely(const char* path, const void* data, size_t size, const FileIdentity* expected = nullptr);
 
 // Bytes this process can still get: the least of what its address-space limit

@@ -12,10 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -79,17 +83,34 @@ bool writeAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
+// What the saves in progress change for the whole process for a moment: the
+// disposition of SIGXFSZ (below) and the file-creation mask (newFileMode).
+std::mutex gProcessSettingsTurn;
+int gSavesIgnoringFileSize = 0;
+struct sigaction gFileSizeActionBefore;
+
 // A file-size limit would otherwise kill the process with SIGXFSZ in the middle
-// of a write; ignored, the write fails with EFBIG and the save reports it.
+// of a write; ignored, the write fails with EFBIG and the save reports it. The
+// disposition is the process's: the first of the saves at once ignores the
+// signal, the last gives it back.
 struct FileSizeSignalIgnored {
-    struct sigaction previous;
     FileSizeSignalIgnored()
     {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &previous);
+        std::lock_guard<std::mutex> turn(gProcessSettingsTurn);
+        if (gSavesIgnoringFileSize++ == 0) {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &gFileSizeActionBefore);
+        }
     }
-    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous, nullptr); }
+    ~FileSizeSignalIgnored()
+    {
+        std::lock_guard<std::mutex> turn(gProcessSettingsTurn);
+        if (--gSavesIgnoringFileSize == 0)
+            sigaction(SIGXFSZ, &gFileSizeActionBefore, nullptr);
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
 // The signals whose default action ends the process and that a handler can
@@ -139,16 +160,55 @@ const EndingSignals& endingSignals()
     return ending;
 }
 
-// The temporary file in progress, for the handler of the signals that end a
-// run (an interrupted batch must not leave it beside the user's files). Only
-// async-signal-safe calls touch these from the handler.
-char gTempPath[PATH_MAX];
-volatile sig_atomic_t gTempExists = 0;
+// The temporary files in progress, for the handler of the signals that end a
+// run (an interrupted batch must not leave them beside the user's files): one
+// slot for each save at once on any thread. Only lock-free atomics and
+// async-signal-safe calls touch them from the handler.
+enum TempSlotState : int {
+    kSlotFree,
+    kSlotClaimed,  // a save is creating its file, the ending signals blocked on its thread
+    kSlotExists,   // `path` names the save's file
+    kSlotClosed,   // taken by the handler: the process is ending
+};
+struct TempSlot {
+    char path[PATH_MAX];
+    std::atomic<int> state{kSlotFree};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+// Beyond this many saves at once, one more waits for a slot to free.
+const size_t kTempSlots = 64;
+TempSlot gTempSlots[kTempSlots];
+// How long the handler waits, in milliseconds, for a save to finish creating
+// its file (a few system calls on a thread that blocks the signal) before it
+// gives the slot up: only a child forked during such a creation has no thread
+// left to finish it.
+const int kClaimedSlotWaitMs = 1000;
 
-void removeTempAndEnd(int signal)
+// Takes `slot` from the saves for good; true when it held a temporary file
+// then (whose path stays as it is from then on).
+bool closeSlot(TempSlot& slot)
 {
-    if (gTempExists)
-        unlink(gTempPath);
+    int waited = 0;
+    int state = slot.state.load(std::memory_order_acquire);
+    for (;;) {
+        if (state == kSlotClaimed) {
+            if (waited++ == kClaimedSlotWaitMs)
+                return false;
+            poll(nullptr, 0, 1);
+            state = slot.state.load(std::memory_order_acquire);
+        } else if (slot.state.compare_exchange_weak(state, kSlotClosed, std::memory_order_acquire)) {
+            return state == kSlotExists;
+        }
+    }
+}
+
+void removeTempsAndEnd(int signal)
+{
+    // Every slot closed, none can be taken again: a save that would create
+    // another file waits until the process has ended.
+    for (TempSlot& slot : gTempSlots)
+        if (closeSlot(slot))
+            unlink(slot.path);
     // Ends the process as the signal would have: it is blocked while this
     // handler runs and is delivered, now with the default action, on return.
     struct sigaction standard = {};
@@ -162,56 +222,82 @@ bool hasDefaultAction(const struct sigaction& action)
     return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
 }
 
-// Installs removeTempAndEnd for the ending signals that still have their
-// default action (an ignored SIGHUP, as under nohup, stays
-// ignored, and a handler of the caller's stays its own). Once per run, and
-// kept: with no temporary file the handler ends the process just as the
-// default action would, and some fifty sigaction calls at every save would
-// cost a small sprite's run 2 % more.
+// Installs removeTempsAndEnd for the ending signals that still have their
+// default action (an ignored SIGHUP, as under nohup, stays ignored, and a
+// handler of the caller's stays its own; each is asked first, so none is ever
+// replaced even for a moment). Once per process, on whichever thread saves
+// first, and kept: with no temporary file the handler ends the process just
+// as the default action would, and some fifty sigaction calls at every save
+// would cost a small sprite's run 2 % more.
 void installEndingSignalHandlers()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    const EndingSignals& ending = endingSignals();
-    struct sigaction handler = {};
-    handler.sa_handler = removeTempAndEnd;
-    handler.sa_mask = ending.set;
-    for (size_t i = 0; i < ending.count; ++i) {
-        struct sigaction previous;
-        if (sigaction(ending.list[i], &handler, &previous) == 0 && !hasDefaultAction(previous))
-            sigaction(ending.list[i], &previous, nullptr);
+    static const bool installed = [] {
+        const EndingSignals& ending = endingSignals();
+        struct sigaction handler = {};
+        handler.sa_handler = removeTempsAndEnd;
+        handler.sa_mask = ending.set;
+        for (size_t i = 0; i < ending.count; ++i) {
+            struct sigaction current;
+            if (sigaction(ending.list[i], nullptr, &current) == 0 && hasDefaultAction(current))
+                sigaction(ending.list[i], &handler, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// A free slot, now claimed; null when every one is taken.
+TempSlot* claimSlot()
+{
+    for (TempSlot& slot : gTempSlots) {
+        int state = kSlotFree;
+        if (slot.state.compare_exchange_strong(state, kSlotClaimed, std::memory_order_acquire))
+            return &slot;
     }
+    return nullptr;
+}
+
+// Gives a slot whose file is gone (renamed or removed) back, unless the
+// handler has closed it meanwhile.
+void releaseSlot(TempSlot& slot)
+{
+    int state = kSlotExists;
+    slot.state.compare_exchange_strong(state, kSlotFree, std::memory_order_release);
 }
 
 // The temporary file of one save: known to the signal handler from the moment
 // it exists until the save is over, and removed on every way out of the save,
 // an exception's included, but the swap.
 struct TempFile {
-    int fd = -1;  // while open
+    int fd = -1;               // while open
+    TempSlot* slot = nullptr;  // while the file exists
 
     // Creates a file from the mkostemp pattern `temp`, open in `fd`; false
     // when it cannot (nothing is then left behind). The ending signals are
-    // blocked from before the handlers go in until the file is registered, so
-    // no signal finds the file created but not yet known, nor a handler
-    // briefly in place of one that ignores it.
-    bool create(std::string& temp)
+    // blocked on this thread from before its slot is claimed until the file
+    // is registered in it, so the handler never runs here on a half-made
+    // slot, and, running on another thread, it waits for this one's.
+    bool create(const std::string& temp)
     {
-        sigset_t unblocked;
-        sigprocmask(SIG_BLOCK, &endingSignals().set, &unblocked);
-        installEndingSignalHandlers();
-        if (temp.size() < sizeof gTempPath) {
-            fd = mkostemp(&temp[0], O_CLOEXEC);
-            if (fd >= 0) {
-                memcpy(gTempPath, temp.c_str(), temp.size() + 1);
-                // The handler must never see the flag before the whole path.
-                std::atomic_signal_fence(std::memory_order_seq_cst);
-                gTempExists = 1;
+        if (temp.size() >= sizeof(TempSlot::path))
+            return false;
+        for (;;) {
+            sigset_t unblocked;
+            pthread_sigmask(SIG_BLOCK, &endingSignals().set, &unblocked);
+            installEndingSignalHandlers();
+            TempSlot* claimed = claimSlot();
+            if (claimed) {
+                memcpy(claimed->path, temp.c_str(), temp.size() + 1);
+                fd = mkostemp(claimed->path, O_CLOEXEC);
+                if (fd >= 0)
+                    slot = claimed;
+                claimed->state.store(fd >= 0 ? kSlotExists : kSlotFree, std::memory_order_release);
             }
+            pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+            if (claimed)
+                return fd >= 0;
+            std::this_thread::yield();  // every slot taken: until one frees
         }
-        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-        return fd >= 0;
     }
 
     // Closes the file; false when the close fails.
@@ -226,9 +312,10 @@ struct TempFile {
     // the rename fails.
     bool swapInto(const std::string& target)
     {
-        if (rename(gTempPath, target.c_str()) != 0)
+        if (rename(slot->path, target.c_str()) != 0)
             return false;
-        gTempExists = 0;
+        releaseSlot(*slot);
+        slot = nullptr;
         return true;
     }
 
@@ -236,10 +323,14 @@ struct TempFile {
     {
         if (fd >= 0)
             ::close(fd);
-        if (gTempExists)
-            unlink(gTempPath);
-        gTempExists = 0;
+        if (slot) {
+            unlink(slot->path);
+            releaseSlot(*slot);
+        }
     }
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
 };
 
 #if defined(__linux__)
@@ -329,6 +420,8 @@ bool isExpectedFile(const std::string& target, const FileIdentity* expected)
 
 mode_t newFileMode()
 {
+    // The mask is only read by setting it: saves at once take turns.
+    std::lock_guard<std::mutex> turn(gProcessSettingsTurn);
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;

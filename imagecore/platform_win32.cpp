@@ -5,6 +5,7 @@
 #include "platform_read.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -171,93 +172,135 @@ bool isExpectedFile(const std::wstring& target, const FileIdentity* expected)
     return sameFileIdentity(identityOf(info), *expected);
 }
 
-// The temporary file in progress, for the console control handler (Ctrl+C,
-// Ctrl+Break, a closed console window), which Windows runs on a thread of its
-// own while the save goes on. The lock orders the two: the handler removes the
-// file and then keeps the lock until the process has ended, so the save never
-// takes a step past that point.
-CRITICAL_SECTION gTempLock;
-std::wstring gTempPath;
-HANDLE gTempHandle = INVALID_HANDLE_VALUE;  // while open
-bool gTempExists = false;
+// The temporary files in progress, one slot for each save at once on any
+// thread, for the console control handler (Ctrl+C, Ctrl+Break, a closed
+// console window), which Windows runs on a thread of its own while the saves
+// go on. A slot's lock orders the two: the handler takes every slot's lock in
+// turn, removes the file it finds there and keeps the lock until the process
+// has ended, so no save takes a step past that point; saves of other slots go
+// on meanwhile. A save holds no slot's lock but its own, and none while it
+// adds or removes the handler.
+struct TempSlot {
+    std::atomic<bool> claimed{false};  // by a save, from before its file exists until it is gone
+    SRWLOCK lock = SRWLOCK_INIT;       // over the rest
+    std::wstring path;
+    HANDLE handle = INVALID_HANDLE_VALUE;  // while open
+    bool exists = false;
+};
+// Beyond this many saves at once, one more waits for a slot to free.
+const size_t kTempSlots = 64;
+TempSlot gTempSlots[kTempSlots];
 
-BOOL WINAPI removeTempAndEnd(DWORD)
+BOOL WINAPI removeTempsAndEnd(DWORD)
 {
-    EnterCriticalSection(&gTempLock);
-    if (gTempExists) {
-        if (gTempHandle != INVALID_HANDLE_VALUE) {
+    for (TempSlot& slot : gTempSlots) {
+        AcquireSRWLockExclusive(&slot.lock);  // never released
+        if (!slot.exists)
+            continue;
+        if (slot.handle != INVALID_HANDLE_VALUE) {
             // Still open for writing: marked for deletion, gone when the
             // process ends and its handles close.
             FILE_DISPOSITION_INFO disposition = {TRUE};
-            SetFileInformationByHandle(gTempHandle, FileDispositionInfo, &disposition, sizeof disposition);
+            SetFileInformationByHandle(slot.handle, FileDispositionInfo, &disposition, sizeof disposition);
         } else {
-            DeleteFileW(gTempPath.c_str());
+            DeleteFileW(slot.path.c_str());
         }
-        gTempExists = false;
+        slot.exists = false;
     }
     // The next handler, in the end the system's own, ends the process as the
-    // event would have. The lock is never released.
+    // event would have.
     return FALSE;
 }
 
-// Holds gTempLock for the length of a scope, whatever way it is left.
-struct TempLock {
-    TempLock() { EnterCriticalSection(&gTempLock); }
-    ~TempLock() { LeaveCriticalSection(&gTempLock); }
-    TempLock(const TempLock&) = delete;
-    TempLock& operator=(const TempLock&) = delete;
+// The handler is in place while any save is: the first of the saves at once
+// adds it, the last removes it.
+SRWLOCK gHandlerTurn = SRWLOCK_INIT;
+size_t gSavesWithHandler = 0;
+
+// Holds a slot's lock for the length of a scope, whatever way it is left.
+struct SlotLock {
+    SRWLOCK& lock;
+    explicit SlotLock(TempSlot& slot) : lock(slot.lock) { AcquireSRWLockExclusive(&lock); }
+    ~SlotLock() { ReleaseSRWLockExclusive(&lock); }
+    SlotLock(const SlotLock&) = delete;
+    SlotLock& operator=(const SlotLock&) = delete;
 };
 
-// Installs removeTempAndEnd for the length of one save and creates the
-// temporary file under the lock, so that the handler always finds it either
-// not yet created or registered; the file is removed on every way out of the
-// save, an exception's included, but the swap.
+// Keeps removeTempsAndEnd in place for the length of one save, and a slot for
+// its temporary file, which it creates under the slot's lock, so that the
+// handler always finds the file either not yet created or registered; the file
+// is removed on every way out of the save, an exception's included, but the
+// swap.
 struct TempRemovedOnInterrupt {
     bool installed = false;
+    TempSlot* slot = nullptr;
     TempRemovedOnInterrupt()
     {
-        static bool lockReady = (InitializeCriticalSection(&gTempLock), true);
-        (void)lockReady;
-        installed = SetConsoleCtrlHandler(removeTempAndEnd, TRUE) != 0;
+        AcquireSRWLockExclusive(&gHandlerTurn);
+        if (gSavesWithHandler > 0 || SetConsoleCtrlHandler(removeTempsAndEnd, TRUE)) {
+            ++gSavesWithHandler;
+            installed = true;
+        }
+        ReleaseSRWLockExclusive(&gHandlerTurn);
+        while (!slot) {
+            for (TempSlot& candidate : gTempSlots) {
+                bool taken = false;
+                if (candidate.claimed.compare_exchange_strong(taken, true, std::memory_order_acquire)) {
+                    slot = &candidate;
+                    break;
+                }
+            }
+            if (!slot)
+                SwitchToThread();  // every slot taken: until one frees
+        }
     }
     ~TempRemovedOnInterrupt()
     {
         {
-            TempLock lock;
-            if (gTempExists) {
-                if (gTempHandle != INVALID_HANDLE_VALUE)
-                    CloseHandle(gTempHandle);
-                DeleteFileW(gTempPath.c_str());
+            SlotLock lock(*slot);
+            if (slot->exists) {
+                if (slot->handle != INVALID_HANDLE_VALUE)
+                    CloseHandle(slot->handle);
+                DeleteFileW(slot->path.c_str());
             }
-            gTempExists = false;
-            gTempHandle = INVALID_HANDLE_VALUE;
+            slot->exists = false;
+            slot->handle = INVALID_HANDLE_VALUE;
         }
-        if (installed)
-            SetConsoleCtrlHandler(removeTempAndEnd, FALSE);
+        slot->claimed.store(false, std::memory_order_release);
+        if (installed) {
+            AcquireSRWLockExclusive(&gHandlerTurn);
+            if (--gSavesWithHandler == 0)
+                SetConsoleCtrlHandler(removeTempsAndEnd, FALSE);
+            ReleaseSRWLockExclusive(&gHandlerTurn);
+        }
     }
+    TempRemovedOnInterrupt(const TempRemovedOnInterrupt&) = delete;
+    TempRemovedOnInterrupt& operator=(const TempRemovedOnInterrupt&) = delete;
 
     // Creates a new file named `directory` + "." + `name` + "." + a number,
     // open for writing, and registers it; INVALID_HANDLE_VALUE when no name
     // can be created.
     HANDLE create(const std::wstring& directory, const std::wstring& name, std::wstring& temp)
     {
-        unsigned number = unsigned(GetTickCount64()) * 2654435761u ^ unsigned(GetCurrentProcessId());
+        // Threads that start in the same tick start from different numbers.
+        unsigned number = unsigned(GetTickCount64()) * 2654435761u ^ unsigned(GetCurrentProcessId()) ^
+                          unsigned(GetCurrentThreadId()) * 40503u;
         HANDLE file = INVALID_HANDLE_VALUE;
-        TempLock lock;
+        SlotLock lock(*slot);
         for (int attempt = 0; attempt < kTempNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
             wchar_t suffix[16];
             swprintf(suffix, 16, L".%08x", number + unsigned(attempt) * 7919u);
             // Every allocation before the file exists: an exception leaves nothing behind.
             temp = directory + L"." + name + suffix;
-            gTempPath = temp;
+            slot->path = temp;
             file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
             if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
                 break;
         }
         if (file != INVALID_HANDLE_VALUE) {
-            gTempHandle = file;
-            gTempExists = true;
+            slot->handle = file;
+            slot->exists = true;
         }
         return file;
     }
@@ -265,9 +308,9 @@ struct TempRemovedOnInterrupt {
     // Closes the file; false when the close fails.
     bool close(HANDLE file)
     {
-        TempLock lock;
+        SlotLock lock(*slot);
         bool closed = CloseHandle(file) != 0;
-        gTempHandle = INVALID_HANDLE_VALUE;
+        slot->handle = INVALID_HANDLE_VALUE;
         return closed;
     }
 
@@ -277,7 +320,7 @@ struct TempRemovedOnInterrupt {
     bool finish(bool ok, const std::wstring& temp, const std::wstring& target, bool targetExists,
                 const FileIdentity* expected)
     {
-        TempLock lock;
+        SlotLock lock(*slot);
         // A file put in place of the one read, or rewritten, while the caller
         // worked on it is newer than what would replace it. (Another program
         // can still act between this look and the swap; no call closes that gap.)
@@ -292,7 +335,7 @@ struct TempRemovedOnInterrupt {
         }
         if (!ok)
             DeleteFileW(temp.c_str());
-        gTempExists = false;
+        slot->exists = false;
         return ok;
     }
 };

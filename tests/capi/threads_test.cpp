@@ -1,9 +1,14 @@
 // Many threads through the C interface at once, each on images of its own:
-// every load, mask, fill, encode and save gives the bytes one thread gives.
+// every load, mask, fill, encode and save gives the bytes one thread gives,
+// and more saves than the platform tracks temporaries for at one time, let go
+// together, each leave their file whole and no temporary beside them.
 // A plain program (exit status 0 when all agree) so that the ThreadSanitizer
 // build needs nothing but the library: scripts/test.sh runs it there too.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +103,62 @@ Outputs run(const Bytes& png, const std::string& savePath)
     return out;
 }
 
+// Saves `count` different images to files of their own in `dir` (made
+// empty), every thread let go at the same moment; 0 when each file holds its
+// image's bytes and nothing else is in `dir`.
+int saveAllAtOnce(const std::string& dir, int count)
+{
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    std::filesystem::create_directories(dir);
+    const size_t n = size_t(count);
+    std::vector<Bytes> pixels(n), expected(n);
+    std::vector<mft_image> images(n);
+    const uint32_t side = 96;
+    for (int i = 0; i < count; ++i) {
+        pixels[size_t(i)] = spritePixels(side, side, 100 + uint32_t(i));
+        images[size_t(i)] = {pixels[size_t(i)].data(), side, side, size_t(side) * 4};
+        bool ok = true;
+        expected[size_t(i)] = encodedOf(images[size_t(i)], MFT_FORMAT_PNG, ok);
+        if (!ok) {
+            printf("encoding image %d failed\n", i);
+            return 1;
+        }
+    }
+    std::atomic<int> waiting{count};
+    std::vector<mft_status> statuses(n, MFT_OK);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            const std::string path = dir + "/at-once-" + std::to_string(i) + ".png";
+            statuses[size_t(i)] = mft_save(&images[size_t(i)], MFT_FORMAT_PNG, path.c_str());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    int failed = 0;
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "at-once-" + std::to_string(i) + ".png";
+        names.insert(name);
+        if (statuses[size_t(i)] != MFT_OK) {
+            printf("saving %s at once with the others: %s\n", name.c_str(), mft_status_name(statuses[size_t(i)]));
+            failed = 1;
+        } else if (readFile(dir + "/" + name) != expected[size_t(i)]) {
+            printf("%s does not hold its image's bytes\n", name.c_str());
+            failed = 1;
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (!names.count(entry.path().filename().string())) {
+            printf("left beside the saves: %s\n", entry.path().filename().string().c_str());
+            failed = 1;
+        }
+    return failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,5 +204,11 @@ int main(int argc, char** argv)
         failed |= !expected[size_t(k)].ok || expected[size_t(k)].saved != expected[size_t(k)].wavefront;
     if (!failed)
         printf("%d threads x %d jobs: the same bytes as one thread\n", threadCount, rounds);
+    // More than the 64 temporaries the platform tracks at once: the last wait for a slot.
+    const int atOnce = 80;
+    if (saveAllAtOnce(dir + "/at-once", atOnce) == 0)
+        printf("%d saves at once: each file whole, no temporary left\n", atOnce);
+    else
+        failed = 1;
     return failed;
 }

@@ -2,9 +2,12 @@
 // turn: when that allocation fails, the save answers false instead of
 // throwing, no temporary file is left beside the target and the target is
 // byte for byte as it was; when another program changes the target there, a
-// rewrite of the file that was read leaves the change as it is.
+// rewrite of the file that was read leaves the change as it is; when an
+// ending signal comes with two saves in flight, both temporaries go.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,12 +45,17 @@ bool makeOld(const TempDir& dir)
 
 // The attributes are copied once the temporary exists, each with allocations
 // of its own: the allocations that used to leave it behind.
+bool giveAttributes(const std::string& path)
+{
+    const std::string note = "approved by the art director";  // longer than a short string holds in place
+    return setxattr(path.c_str(), "user.note", note.data(), note.size(), 0) == 0 &&
+           setxattr(path.c_str(), "user.other", "1", 1, 0) == 0;
+}
+
 bool makeOldWithAttributes(const TempDir& dir)
 {
     makeOld(dir);
-    const std::string note = "approved by the art director";  // longer than a short string holds in place
-    return setxattr(dir.file("target.png").c_str(), "user.note", note.data(), note.size(), 0) == 0 &&
-           setxattr(dir.file("target.png").c_str(), "user.other", "1", 1, 0) == 0;
+    return giveAttributes(dir.file("target.png"));
 }
 
 bool makeLinkToOld(const TempDir& dir)
@@ -185,4 +193,63 @@ TEST(ReplaceFileSafely, ARewriteLeavesAFileChangedAtAnyMomentOfItAsItIs)
         }
         EXPECT_GT(n, 2) << change.name;
     }
+}
+
+namespace {
+
+// Two saves in flight in one process: the first, while its temporary exists
+// (copying the target's attributes), starts the second, which raises SIGTERM
+// once its own temporary exists.
+struct TwoSaves {
+    const TempDir* dir;
+    bool secondStarted = false;
+};
+
+bool hasTemporaryOf(const TempDir& dir, const std::string& name)
+{
+    for (const std::string& entry : entriesOf(dir.path))
+        if (entry.compare(0, name.size() + 2, "." + name + ".") == 0)
+            return true;
+    return false;
+}
+
+// At every allocation of the saves in turn, until the signal goes out.
+void watchTwoSaves(void* context)
+{
+    TwoSaves& saves = *static_cast<TwoSaves*>(context);
+    if (!saves.secondStarted && hasTemporaryOf(*saves.dir, "target.png")) {
+        saves.secondStarted = true;
+        actAtAllocation(0, watchTwoSaves, context);
+        const std::string second = saves.dir->file("other.png");
+        replaceFileSafely(second.c_str(), kNew.data(), kNew.size());
+        return;
+    }
+    if (saves.secondStarted && hasTemporaryOf(*saves.dir, "other.png"))
+        raise(SIGTERM);
+    actAtAllocation(0, watchTwoSaves, context);
+}
+
+}  // namespace
+
+TEST(ReplaceFileSafely, AnEndingSignalWithTwoSavesInFlightRemovesBothTemporaries)
+{
+    TempDir dir;
+    if (!makeOldWithAttributes(dir))
+        GTEST_SKIP() << "the temporary directory's file system does not take user attributes: " << strerror(errno);
+    writeBytes(dir.file("other.png"), kOld);
+    ASSERT_TRUE(giveAttributes(dir.file("other.png"))) << strerror(errno);
+    EXPECT_EXIT(
+        {
+            TwoSaves saves{&dir};
+            actAtAllocation(0, watchTwoSaves, &saves);
+            const std::string first = dir.file("target.png");
+            replaceFileSafely(first.c_str(), kNew.data(), kNew.size());
+            failAllocation(-1);
+            fprintf(stderr, "the saves finished: %s\n", saves.secondStarted ? "no signal" : "no second save");
+            exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(entriesOf(dir.path), (std::vector<std::string>{"other.png", "target.png"}));
+    EXPECT_EQ(readBytes(dir.file("target.png")), kOld);
+    EXPECT_EQ(readBytes(dir.file("other.png")), kOld);
 }
