@@ -5,12 +5,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include <stb_image_write.h>
 #ifdef IMAGECORE_WITH_QOI
 #include <qoi.h>
 #endif
 
 #include "platform.h"
+#include "png_write.h"
 
 namespace {
 
@@ -32,18 +32,6 @@ const uint8_t* byteForm(const RgbaImage& image, MallocBytes& copy)
     copy.reset(toRgbaBytes(image));
     return copy.get();
 #endif
-}
-
-struct PngTarget {
-    const char* path;
-    bool written;
-};
-
-// stb_image_write hands over the whole encoded file at once.
-void writeEncodedPng(void* context, void* data, int size)
-{
-    PngTarget* target = static_cast<PngTarget*>(context);
-    target->written = size > 0 && replaceFileSafely(target->path, data, static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -100,10 +88,9 @@ bool savePng(const RgbaImage& image, const char* path)
     const uint8_t* rgba = byteForm(image, copy);
     if (!rgba)
         return false;
-    PngTarget target = {path, false};
-    int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
-                                         static_cast<int>(image.height), 4, rgba, 0);
-    return encoded && target.written;
+    size_t length = 0;
+    MallocBytes encoded(encodeRgbaPng(rgba, image.width, image.height, 4 * size_t(image.width), length));
+    return encoded && replaceFileSafely(path, encoded.get(), length);
 }
 
 #ifdef IMAGECORE_WITH_QOI
