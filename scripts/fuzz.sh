@@ -10,7 +10,7 @@ seconds="${1:-300}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer fill_wavefront_fuzzer
-                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer)
+                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer png_write_fuzzer)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
@@ -21,6 +21,7 @@ seeds_of() {
     fill_*) echo fuzz/corpus/fill ;;
     mask_*) echo fuzz/corpus/mask ;;
     number_text_*) echo fuzz/corpus/number_text ;;
+    png_write_*) echo fuzz/corpus/png_write ;;
   esac
 }
 # Room for a 64 x 64 image after the header, the largest the image targets read.
