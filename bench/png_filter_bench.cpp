@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,21 @@ void BM_FilterPngRows(benchmark::State& state)
     report(state, image);
 }
 
+// The same into one stream allocated once: the filtering without the page
+// faults of a fresh stream, nearly half the time at 4096 (64 MiB).
+template <Kind kKind>
+void BM_FilterPngRowsReused(benchmark::State& state)
+{
+    const RgbaImage& image = benchImage(kKind, uint64_t(state.range(0)));
+    std::vector<uint8_t> raw((4 * image.width + 1) * image.height);
+    for (auto _ : state) {
+        filterPngRows(bytesOf(image), image.width, image.height, 4 * image.width, raw.data());
+        benchmark::DoNotOptimize(raw.data());
+        benchmark::ClobberMemory();
+    }
+    report(state, image);
+}
+
 template <Kind kKind>
 void BM_StbFilterChoice(benchmark::State& state)
 {
@@ -80,9 +96,13 @@ void BM_StbFilterChoice(benchmark::State& state)
 
 BENCHMARK(BM_FilterPngRows<Kind::atlas>)->Name("filterPngRows/atlas")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
+BENCHMARK(BM_FilterPngRowsReused<Kind::atlas>)->Name("filterPngRows reused/atlas")->Arg(1024)->Arg(4096)
+    ->Unit(benchmark::kMillisecond)->Apply(withSpread);
 BENCHMARK(BM_StbFilterChoice<Kind::atlas>)->Name("stb/atlas")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
 BENCHMARK(BM_FilterPngRows<Kind::mask>)->Name("filterPngRows/mask")->Arg(1024)->Arg(4096)
+    ->Unit(benchmark::kMillisecond)->Apply(withSpread);
+BENCHMARK(BM_FilterPngRowsReused<Kind::mask>)->Name("filterPngRows reused/mask")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
 BENCHMARK(BM_StbFilterChoice<Kind::mask>)->Name("stb/mask")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
