@@ -96,13 +96,13 @@ void BM_StbFilterChoice(benchmark::State& state)
 
 BENCHMARK(BM_FilterPngRows<Kind::atlas>)->Name("filterPngRows/atlas")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
-BENCHMARK(BM_FilterPngRowsReused<Kind::atlas>)->Name("filterPngRows reused/atlas")->Arg(1024)->Arg(4096)
+BENCHMARK(BM_FilterPngRowsReused<Kind::atlas>)->Name("filterPngRows_reused/atlas")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
 BENCHMARK(BM_StbFilterChoice<Kind::atlas>)->Name("stb/atlas")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
 BENCHMARK(BM_FilterPngRows<Kind::mask>)->Name("filterPngRows/mask")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
-BENCHMARK(BM_FilterPngRowsReused<Kind::mask>)->Name("filterPngRows reused/mask")->Arg(1024)->Arg(4096)
+BENCHMARK(BM_FilterPngRowsReused<Kind::mask>)->Name("filterPngRows_reused/mask")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
 BENCHMARK(BM_StbFilterChoice<Kind::mask>)->Name("stb/mask")->Arg(1024)->Arg(4096)
     ->Unit(benchmark::kMillisecond)->Apply(withSpread);
