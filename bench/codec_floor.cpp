@@ -9,14 +9,21 @@
 // atlas takes several times longer than the same atlas with zeros where it is
 // transparent), so `replay` saves exactly the pixels a tool wrote in an earlier
 // run: the floor then differs from the tool only by the tool's own work, plus
-// reading RAW from the page cache. Loading and saving go through the same
-// loadImage and savePng (encode in memory, safe replacement) as the tools.
+// reading RAW from the page cache. Loading goes through the same loadImage as
+// the tools; saving encodes with stb_image_write (stbi_write_png_to_func, its
+// zlib step the same pngDeflate) and replaces the file as savePng does: the
+// codecs as the tools first used them, so that figures measured against the
+// floor stay comparable from one version of the tools to the next.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include <stb_image_write.h>
+
 #include "load_image.h"
+#include "platform.h"
 #include "rgba_image.h"
 #include "save_image.h"
 
@@ -41,6 +48,39 @@ bool readRaw(RgbaImage& image, const char* path, uint64_t w, uint64_t h)
     return f && fread(image.pixels.data(), 4, image.pixels.size(), f.get()) == image.pixels.size();
 }
 
+struct PngTarget {
+    const char* path;
+    bool written;
+};
+
+void writeEncodedPng(void* context, void* data, int size)
+{
+    PngTarget* target = static_cast<PngTarget*>(context);
+    target->written = size > 0 && replaceFileSafely(target->path, data, static_cast<size_t>(size));
+}
+
+// The PNG save through stb_image_write, on the pixels' bytes in place where
+// the host is little-endian, as savePng did.
+bool saveWithStb(const RgbaImage& image, const char* path)
+{
+    if (image.width == 0 || image.height == 0 || image.width > (INT_MAX - 1) / 4 ||
+        (4 * image.width + 1) > INT_MAX / image.height)
+        return false;
+    MallocBytes copy;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint8_t* rgba = reinterpret_cast<const uint8_t*>(image.pixels.data());
+#else
+    copy.reset(toRgbaBytes(image));
+    const uint8_t* rgba = copy.get();
+    if (!rgba)
+        return false;
+#endif
+    PngTarget target = {path, false};
+    int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
+                                         static_cast<int>(image.height), 4, rgba, 0);
+    return encoded && target.written;
+}
+
 int fail(const char* what, const char* path)
 {
     printf("%s: %s\n", what, path);
@@ -56,14 +96,14 @@ int main(int argc, char** argv)
     if (strcmp(mode, "fill") == 0 && argc == 3) {
         if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
-        return savePng(image, argv[2]) == SaveResult::saved ? 0 : fail("Failed to write", argv[2]);
+        return saveWithStb(image, argv[2]) ? 0 : fail("Failed to write", argv[2]);
     }
     if (strcmp(mode, "replay") == 0 && argc == 7) {
         if (loadImage(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         if (!readRaw(image, argv[3], strtoull(argv[5], nullptr, 10), strtoull(argv[6], nullptr, 10)))
             return fail("Cannot read raw pixels", argv[3]);
-        return savePng(image, argv[4]) == SaveResult::saved ? 0 : fail("Failed to write", argv[4]);
+        return saveWithStb(image, argv[4]) ? 0 : fail("Failed to write", argv[4]);
     }
     if (strcmp(mode, "raw") == 0 && argc == 4) {
         if (loadImage(image, argv[2]) != LoadResult::loaded)

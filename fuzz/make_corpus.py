@@ -6,6 +6,7 @@ again after changing it and commit the result.
   corpus/load_image/  files for load_image_fuzzer and load_image_qoi_fuzzer
   corpus/fill/        images for fill_wavefront_fuzzer and fill_distance_fuzzer
   corpus/mask/        images with scale, radius and sigma for mask_fuzzer
+  corpus/png_write/   rows for png_write_fuzzer
 
 Files named regression-* are inputs that once failed a target. Those this
 script writes are the small cases of faults fixed by hand; it leaves the
@@ -544,7 +545,34 @@ def mask_corpus():
         write("mask", name, data)
 
 
+# --- rows to encode: width less one, padding per row, then the rows ---------
+
+def png_write_corpus():
+    own = random.Random(23)  # its own, so the other corpora stay as they were
+
+    def rows(width, height, padding, byte):
+        out = bytearray([width - 1, padding])
+        for y in range(height):
+            out += bytes(byte(x, y, c) for x in range(width) for c in range(4)) + b"\xa7" * padding
+        return bytes(out)
+
+    files = {
+        "one-pixel.bin": rows(1, 1, 0, lambda x, y, c: 200),
+        "random-17x9.bin": rows(17, 9, 0, lambda x, y, c: own.randrange(256)),
+        "random-64x3-padded.bin": rows(64, 3, 13, lambda x, y, c: own.randrange(256)),
+        "flat-0x80.bin": rows(9, 9, 0, lambda x, y, c: 0x80),
+        "gradient.bin": rows(30, 20, 2, lambda x, y, c: (7 * x + 3 * y + 50 * c) & 255),
+        "blocks.bin": rows(24, 24, 0, lambda x, y, c: ((x // 5) * 37 + (y // 4) * 91 + c * 13) & 0xF0),
+        "small-alphabet.bin": rows(40, 20, 0, lambda x, y, c: own.randrange(4)),
+        "disc.bin": rows(31, 31, 0, lambda x, y, c: (255 if c == 3 else 240)
+                         if (x - 15) ** 2 + (y - 15) ** 2 < 180 else 0),
+    }
+    for name, data in files.items():
+        write("png_write", name, data)
+
+
 if __name__ == "__main__":
     load_corpus()
     fill_corpus()
     mask_corpus()
+    png_write_corpus()

@@ -7,11 +7,7 @@
 #include <qoi.h>
 
 #include "platform.h"
-
-// Defined by stb_image_write (stb_image_write_impl.cpp), whose header part
-// does not declare it: the PNG file in a malloc'd buffer, nullptr on failure.
-extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
-                                                int* out_len);
+#include "png_write.h"
 
 namespace {
 
@@ -98,13 +94,12 @@ SaveResult encodePngRows(const uint8_t* rgba, size_t stride, uint64_t width, uin
         return SaveResult::tooLarge;
     if (width == 0 || height == 0 || stride < 4 * width || stride > INT_MAX)
         return SaveResult::invalidImage;
-    int length = 0;
-    MallocBytes png(stbi_write_png_to_mem(rgba, static_cast<int>(stride), static_cast<int>(width),
-                                          static_cast<int>(height), 4, &length));
-    if (!png || length <= 0)
+    size_t length = 0;
+    MallocBytes png(encodeRgbaPng(rgba, width, height, stride, length));
+    if (!png)
         return SaveResult::outOfMemory;
     encoded.bytes = std::move(png);
-    encoded.size = static_cast<size_t>(length);
+    encoded.size = length;
     return SaveResult::saved;
 }
 

@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include "stb_allocation.h"
+#include "stb_buffer_load.h"
 
 namespace {
 
@@ -146,6 +147,36 @@ int piecesAtEnd(void* user)
     return static_cast<PieceStream*>(user)->atEnd();
 }
 
+// The callbacks of a stream stb reads in place (stbLoadFromBuffer): every
+// byte is delivered already, so any request for more is past the end, as
+// readPieces and skipPieces answer it at the end of the pieces.
+int readPastTheEnd(void*, char*, int size)
+{
+    if (size > 0)
+        throw AbandonDecode();
+    return 0;
+}
+
+void skipPastTheEnd(void*, int) {}
+
+int atTheEnd(void*)
+{
+    return 1;
+}
+
+// stb's answer for the stream, read through the pieces' callbacks or, when
+// it is one piece, in place.
+uint8_t* stbLoad(PieceStream& stream, int& w, int& h, int& channelsInFile)
+{
+    const std::vector<ByteRange>& pieces = *stream.pieces;
+    if (pieces.size() == 1 && !(stream.readOnce && stream.readOnce->block)) {
+        const stbi_io_callbacks pastTheEnd = {readPastTheEnd, skipPastTheEnd, atTheEnd};
+        return stbLoadFromBuffer(pieces[0].data, pieces[0].size, pastTheEnd, nullptr, &w, &h, &channelsInFile, 4);
+    }
+    const stbi_io_callbacks callbacks = {readPieces, skipPieces, piecesAtEnd};
+    return stbi_load_from_callbacks(&callbacks, &stream, &w, &h, &channelsInFile, 4);
+}
+
 struct StbPixelsDeleter {
     void operator()(uint8_t* pixels) const { stbi_image_free(pixels); }
 };
@@ -158,13 +189,12 @@ bool decodeWithStb(const std::vector<ByteRange>& pieces, std::vector<uint8_t>& f
     PieceStream stream;
     stream.pieces = &pieces;
     stream.readOnce = readOnce;
-    const stbi_io_callbacks callbacks = {readPieces, skipPieces, piecesAtEnd};
     std::unique_ptr<uint8_t, StbPixelsDeleter> rgba;
     int w = 0, h = 0, channelsInFile = 0;
     {
         StbDecodeScope scope;  // frees whatever the decode leaves behind, on every path
         try {
-            rgba.reset(stbi_load_from_callbacks(&callbacks, &stream, &w, &h, &channelsInFile, 4));
+            rgba.reset(stbLoad(stream, w, h, channelsInFile));
         } catch (const AbandonDecode&) {
             return false;
         }

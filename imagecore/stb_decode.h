@@ -8,7 +8,9 @@
 // byte after the last one abandons the decode (stb's read-ahead into its own
 // buffer is not such a request), and every block the decode allocated is
 // released. Trailing bytes after a complete image are never requested, so such
-// files still decode.
+// files still decode. A stream of one piece is read in place instead
+// (stb_buffer_load.h), its callbacks called only past its end, where they
+// abandon the decode just the same.
 #pragma once
 
 #include <cstddef>

@@ -33,7 +33,8 @@ seconds=$limit
 [ "$long" = 1 ] && seconds=$((limit * 3600))  # 0: no limit
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer fill_wavefront_fuzzer
-                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer capi_fuzzer)
+                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer capi_fuzzer
+                                     png_write_fuzzer)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/imagetools_}" >/dev/null
@@ -44,6 +45,7 @@ seeds_of() {
     fill_*) echo fuzz/corpus/fill ;;
     mask_*) echo fuzz/corpus/mask ;;
     number_text_*) echo fuzz/corpus/number_text ;;
+    png_write_*) echo fuzz/corpus/png_write ;;
   esac
 }
 # Room for a 64 x 64 image after the header, the largest the image targets read.
