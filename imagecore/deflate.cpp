@@ -34,6 +34,18 @@ const unsigned kLitLenSymbols = 288, kDistSymbols = 32, kCodeLengthSymbols = 19;
 const unsigned kMaxSymbols = 288;
 const int kMaxSupportedCodeSize = 32;
 
+// Each position's chain ahead: miniz's links (16-bit positions) of its next
+// seven positions along its chain, lanes 0 to 6 of two 64-bit words (lane k
+// in bits 16k to 16k + 15 of word k / 4), and in lane 7 how many of them are
+// known (`kLaneCountMask`) and whether the chain ends after them
+// (`kLaneChainEnds`: the next link is 0, which ends miniz's walk). Lane k + 1
+// is known when the link in lane k is to a position less than 32 KiB back,
+// whose own link then still lies in its ring slot; a walk that reaches the
+// last known lane goes on along that candidate's own lanes.
+const unsigned kLinks = 7;
+const unsigned kLaneCountMask = 7;
+const unsigned kLaneChainEnds = 8;
+
 // The probe counts of miniz's levels 0 to 10 (s_tdefl_num_probes).
 const unsigned kProbesOfLevel[11] = {0, 1, 6, 32, 16, 32, 128, 256, 512, 768, 1500};
 
@@ -182,13 +194,14 @@ struct Deflater {
     uint8_t* outputPtr;
     uint8_t* outputEnd;
     unsigned bitBuffer, bitsIn;
-    bool failed;
 
     uint16_t huffCount[3][kMaxSymbols];
     uint16_t huffCodes[3][kMaxSymbols];
     uint8_t huffCodeSizes[3][kMaxSymbols];
-    uint16_t hash[kHashSize];
-    uint16_t next[kWindow];
+    // The chains: for each hash, its latest position (in full, where miniz
+    // keeps 16 bits); for each ring slot, its position's chain ahead.
+    uint32_t head[kHashSize];
+    uint64_t chains[kWindow][2];
     uint8_t codeBuf[kCodeBufSize];
     uint8_t spill[kBlockOutSize];
 };
@@ -708,58 +721,132 @@ inline void recordMatch(Deflater& d, unsigned matchLen, unsigned matchDist)
 }
 
 // Enters every position up to `upTo` into the hash chains, as miniz does when
-// the byte two after it arrives.
+// the byte two after it arrives: its link is the latest position with its
+// hash, whose lanes then follow.
 inline void insertUpTo(Deflater& d, unsigned upTo)
 {
     for (unsigned p = d.insertPos; p <= upTo; ++p) {
-        unsigned h = hashOf(d.src + p);
-        d.next[p & kWindowMask] = d.hash[h];
-        d.hash[h] = uint16_t(p);
+        const unsigned h = hashOf(d.src + p);
+        const unsigned before = d.head[h];
+        d.head[h] = p;
+        uint64_t* mine = d.chains[p & kWindowMask];
+        const uint64_t link = before & 0xFFFF;
+        if (link == 0) {
+            mine[0] = 0;
+            mine[1] = uint64_t(kLaneChainEnds) << 48;
+        } else if (p - before >= kWindow) {
+            // The slot of a position this far back may hold a newer one by now.
+            mine[0] = link;
+            mine[1] = uint64_t(1) << 48;
+        } else {
+            const uint64_t* theirs = d.chains[before & kWindowMask];
+            const uint64_t low = theirs[0], high = theirs[1];
+            const unsigned lanes = unsigned(high >> 48);
+            const unsigned count = (lanes & kLaneCountMask) == kLinks ? kLinks : lanes + 1;
+            mine[0] = low << 16 | link;
+            mine[1] = ((high << 16 | low >> 48) & 0xFFFFFFFFFFFFu) | uint64_t(count) << 48;
+        }
     }
     d.insertPos = upTo + 1;
 }
 
 // tdefl_find_match: the longest match for the bytes at `pos` longer than
 // *matchLen, of at most `maxMatchLen` bytes, no farther than `maxDist`.
+//
+// Candidates come in miniz's order and count against its probe limit as it
+// counts them: a group of up to three probes per unit of the limit, a group
+// ending early at a candidate whose two bytes at the current length's end
+// match. Counted here as the probes left if none matched: a probe takes one,
+// and a matching one rounds what is left down to a multiple of three.
 inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxMatchLen, unsigned* matchDist,
                       unsigned* matchLenOut)
 {
     unsigned matchLen = *matchLenOut;
     if (maxMatchLen <= matchLen)
         return;
-    unsigned numProbesLeft = d.maxProbes[matchLen >= 32];
+    unsigned probesLeft = 3 * (d.maxProbes[matchLen >= 32] - 1);
     const uint8_t* s = d.src + pos;
-    const uint16_t* next = d.next;
-    unsigned probePos = pos & kWindowMask, dist = 0;
-    uint16_t c01 = load16(s + matchLen - 1), s01 = load16(s);
-    for (;;) {
-        for (;;) {
-            if (--numProbesLeft == 0)
-                return;
-#define PROBE                                                                    \
-    {                                                                            \
-        unsigned nextProbePos = next[probePos];                                  \
-        if (!nextProbePos || (dist = uint16_t(pos - nextProbePos)) > maxDist)    \
-            return;                                                              \
-        probePos = nextProbePos & kWindowMask;                                   \
-        if (load16(s - dist + matchLen - 1) == c01)                              \
-            break;                                                               \
-    }
-            PROBE PROBE PROBE
-#undef PROBE
-        }
-        if (!dist)
-            return;
+    const uint8_t* ending = s + matchLen - 1;  // the two bytes a longer match must repeat
+    uint16_t c01 = load16(ending);
+    const uint16_t s01 = load16(s);
+
+    // A candidate at `dist` whose ending bytes matched: true when the search ends.
+    auto tryCandidate = [&](unsigned dist) {
+        probesLeft = 3 * ((probesLeft - 1) / 3);
         const uint8_t* q = s - dist;
         if (load16(q) != s01)
-            continue;
+            return false;
         unsigned probeLen = 2 + commonPrefix(s + 2, q + 2, maxMatchLen - 2);
-        if (probeLen > matchLen) {
-            *matchDist = dist;
-            *matchLenOut = matchLen = probeLen;
-            if (matchLen == maxMatchLen)
+        if (probeLen <= matchLen)
+            return false;
+        *matchDist = dist;
+        *matchLenOut = matchLen = probeLen;
+        if (matchLen == maxMatchLen)
+            return true;
+        ending = s + matchLen - 1;
+        c01 = load16(ending);
+        return false;
+    };
+
+    // Along the lanes of the positions on the chain, from this position's on.
+    unsigned owner = 0;  // the distance of the position whose lanes these are
+    unsigned k = 0;      // the next lane of it to probe
+    for (;;) {
+        const uint64_t* lanes = d.chains[(pos - owner) & kWindowMask];
+        const uint64_t low = lanes[0], high = lanes[1];
+        const unsigned known = unsigned(high >> 48) & kLaneCountMask;
+        const bool chainEnds = (high >> 48) & kLaneChainEnds;
+        unsigned dist = owner;
+        if (known == kLinks && probesLeft >= kLinks - k) {
+            const unsigned first = k;
+            switch (k) {
+#define PROBE_LANE(n)                                                                  \
+        dist = uint16_t(pos - unsigned(((n) < 4 ? low : high) >> (16 * ((n) % 4)))); \
+        if (dist > maxDist)                                                            \
+            return;                                                                    \
+        if (load16(ending - dist) == c01) {                                            \
+            k = n;                                                                     \
+            probesLeft -= n - first;                                                   \
+            goto matched;                                                              \
+        }
+            case 0: PROBE_LANE(0) [[fallthrough]];
+            case 1: PROBE_LANE(1) [[fallthrough]];
+            case 2: PROBE_LANE(2) [[fallthrough]];
+            case 3: PROBE_LANE(3) [[fallthrough]];
+            case 4: PROBE_LANE(4) [[fallthrough]];
+            case 5: PROBE_LANE(5) [[fallthrough]];
+            case 6: PROBE_LANE(6)
+#undef PROBE_LANE
+            }
+            probesLeft -= kLinks - first;
+        } else {
+            // Fewer lanes, or the last probes: one at a time.
+            for (; k < known; ++k) {
+                dist = uint16_t(pos - unsigned((k < 4 ? low : high) >> (16 * (k % 4))));
+                if (dist > maxDist || probesLeft == 0)
+                    return;
+                if (load16(ending - dist) == c01)
+                    goto matched;
+                --probesLeft;
+            }
+            if (chainEnds)
                 return;
-            c01 = load16(s + matchLen - 1);
+        }
+        // Every known lane probed: on along the last one's lanes.
+        owner = dist;
+        k = 0;
+        continue;
+
+    matched:
+        // A link that wraps to this very position (distance 0) matches
+        // itself, and ends miniz's search.
+        if (!dist || tryCandidate(dist))
+            return;
+        if (++k == known) {
+            if (chainEnds)
+                return;
+            owner = dist;
+            k = 0;
         }
     }
 }
@@ -855,8 +942,7 @@ size_t zlibCompress(const unsigned char* data, size_t length, unsigned char* out
     d->outPos = 0;
     d->outputPtr = d->outputEnd = nullptr;
     d->bitBuffer = d->bitsIn = 0;
-    d->failed = false;
-    memset(d->hash, 0, sizeof d->hash);
+    memset(d->head, 0, sizeof d->head);
     memset(d->huffCount, 0, sizeof d->huffCount);
     const bool ok = compressAll(*d);
     const size_t written = d->outPos;
