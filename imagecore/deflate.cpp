@@ -45,6 +45,8 @@ const int kMaxSupportedCodeSize = 32;
 const unsigned kLinks = 7;
 const unsigned kLaneCountMask = 7;
 const unsigned kLaneChainEnds = 8;
+const uint64_t kLanes = 0x0001000100010001u;
+const uint64_t kLaneTops = kLanes * 0x8000;
 
 // The probe counts of miniz's levels 0 to 10 (s_tdefl_num_probes).
 const unsigned kProbesOfLevel[11] = {0, 1, 6, 32, 16, 32, 128, 256, 512, 768, 1500};
@@ -720,6 +722,12 @@ inline void recordMatch(Deflater& d, unsigned matchLen, unsigned matchDist)
     d.huffCount[0][kLenSym[matchLen - kMinMatch]]++;
 }
 
+// Lane by lane a - b, modulo 2^16.
+inline uint64_t laneDifference(uint64_t a, uint64_t b)
+{
+    return ((a | kLaneTops) - (b & ~kLaneTops)) ^ ((a ^ ~b) & kLaneTops);
+}
+
 // Enters every position up to `upTo` into the hash chains, as miniz does when
 // the byte two after it arrives: its link is the latest position with its
 // hash, whose lanes then follow.
@@ -766,15 +774,18 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
         return;
     unsigned probesLeft = 3 * (d.maxProbes[matchLen >= 32] - 1);
     const uint8_t* s = d.src + pos;
-    const uint8_t* ending = s + matchLen - 1;  // the two bytes a longer match must repeat
-    uint16_t c01 = load16(ending);
+    uint16_t c01 = load16(s + matchLen - 1);  // the two bytes a longer match must repeat
+    size_t endingBack = size_t(pos) + matchLen - 1 - 0x10000;  // wraps: only endingBack + u is used
     const uint16_t s01 = load16(s);
 
     // A candidate at `dist` whose ending bytes matched: true when the search ends.
+    const uint8_t* src = d.src;
     auto tryCandidate = [&](unsigned dist) {
         probesLeft = 3 * ((probesLeft - 1) / 3);
         const uint8_t* q = s - dist;
-        if (load16(q) != s01)
+        // A longer match repeats bytes 0 to matchLen, which most candidates
+        // here do not: tested eight bytes at a time before it is measured.
+        if (load16(q) != s01 || (matchLen >= 7 && load64(s + matchLen - 7) != load64(q + matchLen - 7)))
             return false;
         unsigned probeLen = 2 + commonPrefix(s + 2, q + 2, maxMatchLen - 2);
         if (probeLen <= matchLen)
@@ -783,32 +794,41 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
         *matchLenOut = matchLen = probeLen;
         if (matchLen == maxMatchLen)
             return true;
-        ending = s + matchLen - 1;
-        c01 = load16(ending);
+        c01 = load16(s + matchLen - 1);
+        endingBack = size_t(pos) + matchLen - 1 - 0x10000;
         return false;
     };
 
     // Along the lanes of the positions on the chain, from this position's on.
+    // A lane's link gives miniz's distance, (pos - link) mod 2^16; kept here
+    // as its complement u = (link - pos) mod 2^16, 65536 - distance, which
+    // is within maxDist when at least nearest, and locates the candidate's
+    // ending bytes at endingBack + u (distance 0, which ends miniz's search,
+    // is u = 0: beyond, and ends it too).
+    const unsigned nearest = 0x10000 - maxDist;
+    const uint64_t posLanes = kLanes * (pos & 0xFFFF);
     unsigned owner = 0;  // the distance of the position whose lanes these are
     unsigned k = 0;      // the next lane of it to probe
     for (;;) {
         const uint64_t* lanes = d.chains[(pos - owner) & kWindowMask];
-        const uint64_t low = lanes[0], high = lanes[1];
-        const unsigned known = unsigned(high >> 48) & kLaneCountMask;
-        const bool chainEnds = (high >> 48) & kLaneChainEnds;
-        unsigned dist = owner;
-        if (known == kLinks && probesLeft >= kLinks - k) {
+        const uint64_t high = lanes[1];
+        const uint64_t u0 = laneDifference(lanes[0], posLanes), u1 = laneDifference(high, posLanes);
+        // The next lanes are the last known one's: fetched while these are probed.
+        __builtin_prefetch(d.chains[(pos + unsigned(u1 >> 32)) & kWindowMask]);
+        unsigned u = 0;
+#define PROBE_LANE(n)                                                          \
+        u = unsigned(((n) < 4 ? u0 : u1) >> (16 * ((n) % 4))) & 0xFFFF;       \
+        if (u < nearest)                                                       \
+            return;                                                            \
+        if (load16(src + (endingBack + u)) == c01) {                           \
+            k = n;                                                             \
+            probesLeft -= n - first;                                           \
+            goto matched;                                                      \
+        }
+        if (unsigned(high >> 48) == kLinks && probesLeft >= kLinks - k) {
+            // Seven links known and probes enough for them: the usual case.
             const unsigned first = k;
             switch (k) {
-#define PROBE_LANE(n)                                                                  \
-        dist = uint16_t(pos - unsigned(((n) < 4 ? low : high) >> (16 * ((n) % 4)))); \
-        if (dist > maxDist)                                                            \
-            return;                                                                    \
-        if (load16(ending - dist) == c01) {                                            \
-            k = n;                                                                     \
-            probesLeft -= n - first;                                                   \
-            goto matched;                                                              \
-        }
             case 0: PROBE_LANE(0) [[fallthrough]];
             case 1: PROBE_LANE(1) [[fallthrough]];
             case 2: PROBE_LANE(2) [[fallthrough]];
@@ -816,36 +836,35 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
             case 4: PROBE_LANE(4) [[fallthrough]];
             case 5: PROBE_LANE(5) [[fallthrough]];
             case 6: PROBE_LANE(6)
-#undef PROBE_LANE
             }
             probesLeft -= kLinks - first;
         } else {
-            // Fewer lanes, or the last probes: one at a time.
+            // Fewer links known, or the last probes: one at a time.
+            const unsigned known = unsigned(high >> 48) & kLaneCountMask;
             for (; k < known; ++k) {
-                dist = uint16_t(pos - unsigned((k < 4 ? low : high) >> (16 * (k % 4))));
-                if (dist > maxDist || probesLeft == 0)
+                u = unsigned((k < 4 ? u0 : u1) >> (16 * (k % 4))) & 0xFFFF;
+                if (u < nearest || probesLeft == 0)
                     return;
-                if (load16(ending - dist) == c01)
+                if (load16(src + (endingBack + u)) == c01)
                     goto matched;
                 --probesLeft;
             }
-            if (chainEnds)
+            if ((high >> 48) & kLaneChainEnds)
                 return;
         }
-        // Every known lane probed: on along the last one's lanes.
-        owner = dist;
+#undef PROBE_LANE
+        // Every known link probed: on along the last one's lanes.
+        owner = 0x10000 - u;
         k = 0;
         continue;
 
     matched:
-        // A link that wraps to this very position (distance 0) matches
-        // itself, and ends miniz's search.
-        if (!dist || tryCandidate(dist))
+        if (tryCandidate(0x10000 - u))
             return;
-        if (++k == known) {
-            if (chainEnds)
+        if (++k == (unsigned(high >> 48) & kLaneCountMask)) {
+            if ((high >> 48) & kLaneChainEnds)
                 return;
-            owner = dist;
+            owner = 0x10000 - u;
             k = 0;
         }
     }
