@@ -1,16 +1,19 @@
-// deflate.cpp - miniz's tdefl at its lazy-matching levels, on the input in place.
+// deflate.cpp - miniz's tdefl at its lazy and greedy levels, on the input in place.
 //
 // Ported from miniz 3.1.0 (MIT; its notice is in THIRD-PARTY-NOTICES):
-// tdefl_compress_normal, tdefl_find_match, tdefl_flush_block and the Huffman
-// code builders, with the state of one mz_compress2 call. What changed is only
-// how the work is done:
-// - miniz copies its input into a 32 KiB ring with a 257-byte mirror and reads
-//   matches there; the input is in memory already, so everything reads it in
-//   place. A ring slot within the window always holds the byte of the input at
-//   the same distance, so every comparison sees the same bytes.
-// - its chains keep miniz's layout (16-bit positions, a link per ring slot),
-//   since stale links that wrap around 64 KiB decide some candidates; the walk
-//   is unrolled with the cheap checks first.
+// tdefl_compress_normal, tdefl_find_match, tdefl_flush_block, the Huffman code
+// builders and the zlib framing, with the state of one mz_compress2 call.
+// Every decision that shapes the output is miniz's; what changed is how the
+// work is done:
+// - miniz copies its input through a 32 KiB ring (with a 257-byte mirror) and
+//   reads matches there. The input is in memory already, and a ring slot
+//   within the window always holds the input byte at the same distance, so
+//   everything here reads the input in place.
+// - miniz's chains are a 16-bit link per ring slot, one dependent load per
+//   candidate. Here each position keeps the links of its next seven chain
+//   positions (see `kLinks`), so one load gives seven candidates; the links
+//   are miniz's own 16-bit values, so its distances, including those of links
+//   that wrap around 64 KiB, come out the same.
 // - match lengths are compared 8 bytes at a time.
 #include "deflate.h"
 
@@ -65,58 +68,56 @@ const uint16_t kLenSym[256] = {
     284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284, 284,
     284, 284, 285};
 
-// Extra bits of a length code by (length - 3), and of a distance code.
-uint8_t lenExtraOf(unsigned lenMinus3)
+// The extra bits of a length code by (length - 3), and the symbol and extra
+// bits of a distance code by (distance - 1), as miniz's tables
+// (s_tdefl_len_extra, s_tdefl_small_dist_*, s_tdefl_large_dist_*) hold them.
+constexpr unsigned floorLog2(unsigned v)
 {
-    if (lenMinus3 < 8 || lenMinus3 == 255)
-        return 0;
     unsigned bits = 0;
-    for (unsigned v = lenMinus3 >> 2; v > 1; v >>= 1)
+    while (v >>= 1)
         ++bits;
-    return uint8_t(bits);
+    return bits;
 }
 
-// The distance symbol and extra bits of (distance - 1), as miniz's small and
-// large tables give them.
-struct DistCode {
-    uint8_t symbol, extra;
-};
-DistCode distCodeOf(unsigned distMinus1)
+constexpr uint8_t lenExtraOf(unsigned lenMinus3)
 {
-    if (distMinus1 < 4)
-        return {uint8_t(distMinus1), 0};
-    unsigned top = 31u - unsigned(__builtin_clz(distMinus1));  // floor(log2)
-    unsigned extra = top - 1;
-    unsigned symbol = 2 * top + ((distMinus1 >> extra) & 1);
-    return {uint8_t(symbol), uint8_t(extra)};
+    return uint8_t(lenMinus3 < 8 || lenMinus3 == 255 ? 0 : floorLog2(lenMinus3) - 2);
+}
+
+constexpr uint8_t distSymbolOf(unsigned distMinus1)
+{
+    return uint8_t(distMinus1 < 4 ? distMinus1
+                                  : 2 * floorLog2(distMinus1) + ((distMinus1 >> (floorLog2(distMinus1) - 1)) & 1));
+}
+
+constexpr uint8_t distExtraOf(unsigned distMinus1)
+{
+    return uint8_t(distMinus1 < 4 ? 0 : floorLog2(distMinus1) - 1);
 }
 
 struct Tables {
     uint8_t lenExtra[256];
-    uint8_t smallDistSym[512], smallDistExtra[512];
-    uint8_t largeDistSym[128], largeDistExtra[128];
+    uint8_t smallDistSym[512], smallDistExtra[512];  // by distance - 1 below 512
+    uint8_t largeDistSym[128], largeDistExtra[128];  // by (distance - 1) >> 8 from 2 on
 };
 
-Tables makeTables()
+constexpr Tables makeTables()
 {
-    Tables t;
+    Tables t{};
     for (unsigned i = 0; i < 256; ++i)
         t.lenExtra[i] = lenExtraOf(i);
     for (unsigned i = 0; i < 512; ++i) {
-        DistCode c = distCodeOf(i);
-        t.smallDistSym[i] = c.symbol;
-        t.smallDistExtra[i] = c.extra;
+        t.smallDistSym[i] = distSymbolOf(i);
+        t.smallDistExtra[i] = distExtraOf(i);
     }
-    for (unsigned i = 0; i < 128; ++i) {
-        // miniz's large table holds entries 0 and 1 as 0 (never used).
-        DistCode c = i < 2 ? DistCode{0, 0} : distCodeOf(i << 8);
-        t.largeDistSym[i] = c.symbol;
-        t.largeDistExtra[i] = c.extra;
+    for (unsigned i = 2; i < 128; ++i) {
+        t.largeDistSym[i] = distSymbolOf(i << 8);
+        t.largeDistExtra[i] = distExtraOf(i << 8);
     }
     return t;
 }
 
-const Tables kTables = makeTables();
+constexpr Tables kTables = makeTables();
 
 const unsigned kBitMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                                 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
@@ -135,7 +136,16 @@ inline uint64_t load64(const uint8_t* p)
     return v;
 }
 
-// Little-endian store of 8 bytes, whatever the host's order.
+// 8 bytes in little-endian order, whatever the host's (a single load where
+// the host is little-endian).
+inline uint64_t load64le(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
 inline void store64le(uint8_t* p, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
@@ -152,11 +162,9 @@ inline unsigned commonPrefix(const uint8_t* a, const uint8_t* b, unsigned limit)
 {
     unsigned n = 0;
     while (n + 8 <= limit) {
-        uint64_t x = load64(a + n) ^ load64(b + n);
-        if (x) {
-            // Loads are in host order; every supported host is little-endian.
-            return n + unsigned(__builtin_ctzll(x)) / 8;
-        }
+        const uint64_t x = load64le(a + n) ^ load64le(b + n);
+        if (x)
+            return n + unsigned(__builtin_ctzll(x)) / 8;  // the lowest differing byte
         n += 8;
     }
     while (n < limit && a[n] == b[n])
@@ -967,11 +975,4 @@ size_t zlibCompress(const unsigned char* data, size_t length, unsigned char* out
     const size_t written = d->outPos;
     free(d);
     return ok ? written : 0;
-}
-
-size_t zlibCompressBound(size_t length)
-{
-    const unsigned long n = static_cast<unsigned long>(length);
-    const unsigned long a = 128 + (n * 110) / 100, b = 128 + n + ((n / (31 * 1024)) + 1) * 5;
-    return a > b ? a : b;
 }
