@@ -38,16 +38,19 @@ const unsigned kMaxSymbols = 288;
 const int kMaxSupportedCodeSize = 32;
 
 // Each position's chain ahead: miniz's links (16-bit positions) of its next
-// seven positions along its chain, lanes 0 to 6 of two 64-bit words (lane k
-// in bits 16k to 16k + 15 of word k / 4), and in lane 7 how many of them are
-// known (`kLaneCountMask`) and whether the chain ends after them
-// (`kLaneChainEnds`: the next link is 0, which ends miniz's walk). Lane k + 1
-// is known when the link in lane k is to a position less than 32 KiB back,
-// whose own link then still lies in its ring slot; a walk that reaches the
-// last known lane goes on along that candidate's own lanes.
+// positions along its chain, up to seven, in lanes 0 to 6 of two 64-bit words
+// (lane k in bits 16k to 16k + 15 of word k / 4), and in lane 7 how many
+// there are. Fewer than seven: the chain ends after them. A walk that has
+// probed all seven goes on along the last one's own lanes.
+//
+// A chain ends at a link of 0 (miniz stops there), and here also at a link to
+// a position 32 KiB or more back, past every window. miniz follows that link
+// as a 16-bit distance, which may wrap around 64 KiB to a nearer position (or
+// to this one) and walk on along other chains; but no position of the window
+// older than the last candidate has this position's hash (the link would have
+// named it), and a longer match needs the first three bytes, and so the hash,
+// to agree: nothing it probes from there can change the match it found.
 const unsigned kLinks = 7;
-const unsigned kLaneCountMask = 7;
-const unsigned kLaneChainEnds = 8;
 const uint64_t kLanes = 0x0001000100010001u;
 const uint64_t kLaneTops = kLanes * 0x8000;
 
@@ -150,11 +153,6 @@ inline void store64le(uint8_t* p, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         p[i] = uint8_t(v >> (8 * i));
-}
-
-inline unsigned hashOf(const uint8_t* p)
-{
-    return ((unsigned(p[0]) << (2 * kHashShift)) ^ (unsigned(p[1]) << kHashShift) ^ p[2]) & (kHashSize - 1);
 }
 
 // The length of the common prefix of a and b, at most `limit` bytes.
@@ -741,24 +739,21 @@ inline uint64_t laneDifference(uint64_t a, uint64_t b)
 // hash, whose lanes then follow.
 inline void insertUpTo(Deflater& d, unsigned upTo)
 {
-    for (unsigned p = d.insertPos; p <= upTo; ++p) {
-        const unsigned h = hashOf(d.src + p);
+    const uint8_t* src = d.src;
+    unsigned p = d.insertPos;
+    unsigned h = (unsigned(src[p]) << kHashShift) ^ src[p + 1];
+    for (; p <= upTo; ++p) {
+        h = ((h << kHashShift) ^ src[p + 2]) & (kHashSize - 1);
         const unsigned before = d.head[h];
         d.head[h] = p;
         uint64_t* mine = d.chains[p & kWindowMask];
         const uint64_t link = before & 0xFFFF;
-        if (link == 0) {
-            mine[0] = 0;
-            mine[1] = uint64_t(kLaneChainEnds) << 48;
-        } else if (p - before >= kWindow) {
-            // The slot of a position this far back may hold a newer one by now.
-            mine[0] = link;
-            mine[1] = uint64_t(1) << 48;
+        if (link == 0 || p - before >= kWindow) {
+            mine[0] = mine[1] = 0;
         } else {
             const uint64_t* theirs = d.chains[before & kWindowMask];
             const uint64_t low = theirs[0], high = theirs[1];
-            const unsigned lanes = unsigned(high >> 48);
-            const unsigned count = (lanes & kLaneCountMask) == kLinks ? kLinks : lanes + 1;
+            const unsigned count = unsigned(high >> 48) + (high >> 48 < kLinks);
             mine[0] = low << 16 | link;
             mine[1] = ((high << 16 | low >> 48) & 0xFFFFFFFFFFFFu) | uint64_t(count) << 48;
         }
@@ -810,9 +805,8 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
     // Along the lanes of the positions on the chain, from this position's on.
     // A lane's link gives miniz's distance, (pos - link) mod 2^16; kept here
     // as its complement u = (link - pos) mod 2^16, 65536 - distance, which
-    // is within maxDist when at least nearest, and locates the candidate's
-    // ending bytes at endingBack + u (distance 0, which ends miniz's search,
-    // is u = 0: beyond, and ends it too).
+    // is within maxDist when at least `nearest`, and locates the candidate's
+    // ending bytes at endingBack + u.
     const unsigned nearest = 0x10000 - maxDist;
     const uint64_t posLanes = kLanes * (pos & 0xFFFF);
     unsigned owner = 0;  // the distance of the position whose lanes these are
@@ -821,9 +815,14 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
         const uint64_t* lanes = d.chains[(pos - owner) & kWindowMask];
         const uint64_t high = lanes[1];
         const uint64_t u0 = laneDifference(lanes[0], posLanes), u1 = laneDifference(high, posLanes);
-        // The next lanes are the last known one's: fetched while these are probed.
+        const unsigned known = unsigned(high >> 48);
+        // The next lanes are the last one's: fetched while these are probed.
         __builtin_prefetch(d.chains[(pos + unsigned(u1 >> 32)) & kWindowMask]);
         unsigned u = 0;
+        if (known == kLinks && probesLeft >= kLinks - k) {
+            // Seven links, and probes enough for them: the usual case.
+            const unsigned first = k;
+            switch (k) {
 #define PROBE_LANE(n)                                                          \
         u = unsigned(((n) < 4 ? u0 : u1) >> (16 * ((n) % 4))) & 0xFFFF;       \
         if (u < nearest)                                                       \
@@ -833,10 +832,6 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
             probesLeft -= n - first;                                           \
             goto matched;                                                      \
         }
-        if (unsigned(high >> 48) == kLinks && probesLeft >= kLinks - k) {
-            // Seven links known and probes enough for them: the usual case.
-            const unsigned first = k;
-            switch (k) {
             case 0: PROBE_LANE(0) [[fallthrough]];
             case 1: PROBE_LANE(1) [[fallthrough]];
             case 2: PROBE_LANE(2) [[fallthrough]];
@@ -844,11 +839,11 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
             case 4: PROBE_LANE(4) [[fallthrough]];
             case 5: PROBE_LANE(5) [[fallthrough]];
             case 6: PROBE_LANE(6)
+#undef PROBE_LANE
             }
             probesLeft -= kLinks - first;
         } else {
-            // Fewer links known, or the last probes: one at a time.
-            const unsigned known = unsigned(high >> 48) & kLaneCountMask;
+            // The chain's last links, or the last probes: one at a time.
             for (; k < known; ++k) {
                 u = unsigned((k < 4 ? u0 : u1) >> (16 * (k % 4))) & 0xFFFF;
                 if (u < nearest || probesLeft == 0)
@@ -857,11 +852,9 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
                     goto matched;
                 --probesLeft;
             }
-            if ((high >> 48) & kLaneChainEnds)
+            if (known < kLinks)
                 return;
         }
-#undef PROBE_LANE
-        // Every known link probed: on along the last one's lanes.
         owner = 0x10000 - u;
         k = 0;
         continue;
@@ -869,8 +862,8 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
     matched:
         if (tryCandidate(0x10000 - u))
             return;
-        if (++k == (unsigned(high >> 48) & kLaneCountMask)) {
-            if ((high >> 48) & kLaneChainEnds)
+        if (++k == known) {
+            if (known < kLinks)
                 return;
             owner = 0x10000 - u;
             k = 0;
