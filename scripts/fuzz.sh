@@ -10,7 +10,7 @@ seconds="${1:-300}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer fill_wavefront_fuzzer
-                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer)
+                                     fill_distance_fuzzer mask_fuzzer number_text_fuzzer deflate_fuzzer)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
@@ -21,12 +21,16 @@ seeds_of() {
     fill_*) echo fuzz/corpus/fill ;;
     mask_*) echo fuzz/corpus/mask ;;
     number_text_*) echo fuzz/corpus/number_text ;;
+    deflate_*) echo fuzz/corpus/deflate ;;
   esac
 }
-# Room for a 64 x 64 image after the header, the largest the image targets read.
+# Room for a 64 x 64 image after the header, the largest the image targets read;
+# the deflate target's inputs reach past 128 KiB, where miniz's 16-bit
+# positions have wrapped twice.
 max_len_of() {
   case "$1" in
     load_image*) echo 4096 ;;
+    deflate_*) echo 140000 ;;
     *) echo 16400 ;;
   esac
 }
