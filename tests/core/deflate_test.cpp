@@ -18,6 +18,7 @@
 #include <miniz.h>
 
 #include "deflate.h"
+#include "stb_inflate.h"
 #include "test_support.h"
 
 namespace {
@@ -330,7 +331,8 @@ TEST(Deflate, FixturesAndExampleSprites)
         }
     EXPECT_GT(files, 50u);
     // The example sprites, as files and as the rows the PNG writer compresses
-    // for their pixels (inflated back from the stream it wrote).
+    // for their pixels (inflated back, by stb's inflater, from the stream it
+    // wrote).
     size_t sprites = 0;
     for (const auto& entry : std::filesystem::directory_iterator(DEFLATE_EXAMPLES_DIR)) {
         if (entry.path().extension() != ".png")
@@ -344,9 +346,9 @@ TEST(Deflate, FixturesAndExampleSprites)
         // stb writes one IDAT, right after the signature and IHDR (33 bytes).
         const uint32_t idatLength = uint32_t(png[33]) << 24 | uint32_t(png[34]) << 16 | uint32_t(png[35]) << 8 | png[36];
         Bytes rows(rowsLength);
-        mz_ulong inflated = mz_ulong(rowsLength);
-        ASSERT_EQ(mz_uncompress(rows.data(), &inflated, &png[41], idatLength), MZ_OK) << path;
-        ASSERT_EQ(inflated, rowsLength) << path;
+        size_t produced = 0, consumed = 0;
+        ASSERT_TRUE(stbInflateBounded(&png[41], idatLength, true, rows.data(), rows.size(), produced, consumed)) << path;
+        ASSERT_EQ(produced, rowsLength) << path;
         expectSameAsMiniz(rows, 8, path + " (its PNG rows)");
         ++sprites;
     }
