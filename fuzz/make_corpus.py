@@ -7,6 +7,7 @@ again after changing it and commit the result.
   corpus/fill/        images for fill_wavefront_fuzzer and fill_distance_fuzzer
   corpus/mask/        images with scale, radius and sigma for mask_fuzzer
   corpus/png_write/   rows for png_write_fuzzer
+  corpus/deflate/     a control byte (level, room) and data for deflate_fuzzer
 
 Files named regression-* are inputs that once failed a target. Those this
 script writes are the small cases of faults fixed by hand; it leaves the
@@ -571,8 +572,59 @@ def png_write_corpus():
         write("png_write", name, data)
 
 
+# --- deflate inputs: a control byte, then the data ------------------------
+
+# Control bytes: low 4 bits the level's index in deflate_fuzzer.cpp (0 is 8,
+# 6 is 2, 13 is 10); bit 4 with the top 3 bits, room that many bytes short
+# of the stream.
+LEVEL_8, LEVEL_2, LEVEL_10 = 0, 6, 13
+EXACT_ROOM, ONE_SHORT = 0x10, 0x30
+
+
+def deflate_corpus():
+    r = random.Random(23)
+
+    def runs(count):
+        out = bytearray()
+        while len(out) < count:
+            out += bytes([r.choice([0, 0, 0, r.randrange(256)])]) * r.randint(1, 300)
+        return bytes(out[:count])
+
+    def filtered_rows(count, row):
+        out = bytearray()
+        for i in range(count):
+            if i % row == 0:
+                out.append(r.randrange(5))
+            elif i >= row and r.randrange(8):
+                out.append(out[i - row])
+            else:
+                out.append(0 if r.randrange(6) else (r.randrange(5) - 2) & 0xFF)
+        return bytes(out)
+
+    # A token at Q, Q + 64 KiB - 60 and Q + 64 KiB on sparse noise: miniz's
+    # 16-bit link from the last to the first wraps to distance 0.
+    wrap = bytearray(r.randrange(16) for _ in range(66000))
+    for at in (100, 100 + 65536 - 60, 100 + 65536):
+        wrap[at:at + 4] = b"\xa5\x5a\xc3\x3c"
+    files = {
+        "empty.bin": bytes([LEVEL_8]),
+        "text.bin": bytes([LEVEL_8]) + b"the quick brown fox jumps over the lazy dog; the quick brown fox" * 3,
+        "runs.bin": bytes([LEVEL_8]) + runs(20000),
+        "filtered-rows.bin": bytes([LEVEL_8]) + filtered_rows(12000, 257),
+        "noise-stored-blocks.bin": bytes([LEVEL_8]) + bytes(r.randrange(256) for _ in range(40000)),
+        "wrap-to-distance-0.bin": bytes([LEVEL_8]) + bytes(wrap),
+        "greedy-level-2.bin": bytes([LEVEL_2]) + filtered_rows(6000, 129),
+        "level-10.bin": bytes([LEVEL_10]) + runs(6000),
+        "room-exact.bin": bytes([EXACT_ROOM | LEVEL_8]) + filtered_rows(3000, 65),
+        "room-one-short.bin": bytes([ONE_SHORT | LEVEL_8]) + filtered_rows(3000, 65),
+    }
+    for name, data in files.items():
+        write("deflate", name, data)
+
+
 if __name__ == "__main__":
     load_corpus()
     fill_corpus()
     mask_corpus()
     png_write_corpus()
+    deflate_corpus()

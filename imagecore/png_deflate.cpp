@@ -5,6 +5,8 @@
 
 #include <miniz.h>
 
+#include "deflate.h"
+
 // The PNG writer adds its chunk framing (57 bytes) to the stream length in a
 // signed int; a longer stream would overflow that sum.
 static const mz_ulong kMaxStreamLength = INT_MAX - 57;
@@ -18,8 +20,13 @@ unsigned char* pngDeflate(unsigned char* data, int dataLength, int* outLength, i
     if (!stream)
         return nullptr;
     mz_ulong length = capacity;
-    if (mz_compress2(stream, &length, data, static_cast<mz_ulong>(dataLength), level) != MZ_OK ||
-        length > kMaxStreamLength) {
+    if (level == 0 || level == 1) {
+        if (mz_compress2(stream, &length, data, static_cast<mz_ulong>(dataLength), level) != MZ_OK)
+            length = 0;
+    } else {
+        length = static_cast<mz_ulong>(zlibCompress(data, static_cast<size_t>(dataLength), stream, capacity, level));
+    }
+    if (length == 0 || length > kMaxStreamLength) {
         free(stream);
         return nullptr;
     }

@@ -1,5 +1,5 @@
 // The one translation unit that holds stb_image_write; its deflate step is
-// replaced by miniz (png_deflate.cpp), which compresses better and faster.
+// replaced by png_deflate.cpp (miniz's bytes), which compresses better and faster.
 #include "png_deflate.h"
 #define STBIW_ZLIB_COMPRESS pngDeflate
 #define STB_IMAGE_WRITE_IMPLEMENTATION

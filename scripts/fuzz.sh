@@ -34,7 +34,7 @@ seconds=$limit
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer fill_wavefront_fuzzer
                                      fill_distance_fuzzer mask_fuzzer number_text_fuzzer capi_fuzzer
-                                     png_write_fuzzer)
+                                     png_write_fuzzer deflate_fuzzer)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/imagetools_}" >/dev/null
@@ -46,12 +46,16 @@ seeds_of() {
     mask_*) echo fuzz/corpus/mask ;;
     number_text_*) echo fuzz/corpus/number_text ;;
     png_write_*) echo fuzz/corpus/png_write ;;
+    deflate_*) echo fuzz/corpus/deflate ;;
   esac
 }
-# Room for a 64 x 64 image after the header, the largest the image targets read.
+# Room for a 64 x 64 image after the header, the largest the image targets read;
+# the deflate target's inputs reach past 128 KiB, where miniz's 16-bit
+# positions have wrapped twice.
 max_len_of() {
   case "$1" in
     load_image*|capi_*) echo 4096 ;;
+    deflate_*) echo 140000 ;;
     *) echo 16400 ;;
   esac
 }
