@@ -11,21 +11,19 @@
 // run: the floor then differs from the tool only by the tool's own work, plus
 // reading RAW from the page cache. Loading goes through the same loadImage as
 // the tools; saving encodes with stb_image_write (stbi_write_png_to_func, its
-// zlib step the same pngDeflate) and replaces the file as savePng does: the
-// codecs as the tools first used them, so that figures measured against the
-// floor stay comparable from one version of the tools to the next.
+// zlib step miniz's mz_compress2, floor_png.h) and replaces the file as savePng
+// does: the encoder as the tools first used it, so that figures measured
+// against the floor stay comparable from one version of the tools to the next.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <stb_image_write.h>
-
+#include "floor_png.h"
 #include "load_image.h"
 #include "platform.h"
 #include "rgba_image.h"
-#include "save_image.h"
 
 namespace {
 
@@ -76,8 +74,8 @@ bool saveWithStb(const RgbaImage& image, const char* path)
         return false;
 #endif
     PngTarget target = {path, false};
-    int encoded = stbi_write_png_to_func(writeEncodedPng, &target, static_cast<int>(image.width),
-                                         static_cast<int>(image.height), 4, rgba, 0);
+    int encoded =
+        floorWritePng(writeEncodedPng, &target, static_cast<int>(image.width), static_cast<int>(image.height), rgba);
     return encoded && target.written;
 }
 
