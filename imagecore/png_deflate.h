@@ -9,3 +9,7 @@
 // mz_compress2 would) or the stream would not fit the PNG writer's signed
 // 32-bit sizes.
 unsigned char* pngDeflate(unsigned char* data, int dataLength, int* outLength, int level);
+
+// pngDeflate by miniz's mz_compress2 itself at every level: the saves' zlib
+// step before the core had its own, kept for the benchmarks' codec floor.
+unsigned char* minizPngDeflate(unsigned char* data, int dataLength, int* outLength, int level);

@@ -47,6 +47,23 @@ bool isTooLargeForQoi(uint64_t width, uint64_t height)
     return width > UINT32_MAX || (width != 0 && height >= kQoiPixelsMax / width);
 }
 
+// What both encoders do with a record: its sides weighed (`tooLarge` first,
+// before any pixel is looked at), then `encodeBytes` on its byte form.
+template <typename EncodeBytes>
+SaveResult encodeRecord(const RgbaImage& image, bool tooLarge, EncodedFile& encoded, EncodeBytes&& encodeBytes)
+{
+    encoded = EncodedFile();
+    if (tooLarge)
+        return SaveResult::tooLarge;
+    if (isInvalid(image))
+        return SaveResult::invalidImage;
+    MallocBytes copy;
+    const uint8_t* rgba = byteForm(image, copy);
+    if (!rgba)
+        return SaveResult::outOfMemory;
+    return encodeBytes(rgba);
+}
+
 SaveResult replaceWith(const EncodedFile& encoded, const char* path, const FileIdentity* expected = nullptr)
 {
     // The platform answers false, never throws, when memory runs out in the write.
@@ -75,16 +92,9 @@ const char* saveResultName(SaveResult result)
 
 SaveResult encodePng(const RgbaImage& image, EncodedFile& encoded)
 {
-    encoded = EncodedFile();
-    if (isTooLargeForPng(image.width, image.height))
-        return SaveResult::tooLarge;
-    if (isInvalid(image))
-        return SaveResult::invalidImage;
-    MallocBytes copy;
-    const uint8_t* rgba = byteForm(image, copy);
-    if (!rgba)
-        return SaveResult::outOfMemory;
-    return encodePngRows(rgba, size_t(image.width) * 4, image.width, image.height, encoded);
+    return encodeRecord(image, isTooLargeForPng(image.width, image.height), encoded, [&](const uint8_t* rgba) {
+        return encodePngRows(rgba, size_t(image.width) * 4, image.width, image.height, encoded);
+    });
 }
 
 SaveResult encodePngRows(const uint8_t* rgba, size_t stride, uint64_t width, uint64_t height, EncodedFile& encoded)
@@ -105,16 +115,8 @@ SaveResult encodePngRows(const uint8_t* rgba, size_t stride, uint64_t width, uin
 
 SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
 {
-    encoded = EncodedFile();
-    if (isTooLargeForQoi(image.width, image.height))
-        return SaveResult::tooLarge;
-    if (isInvalid(image))
-        return SaveResult::invalidImage;
-    MallocBytes copy;
-    const uint8_t* rgba = byteForm(image, copy);
-    if (!rgba)
-        return SaveResult::outOfMemory;
-    return encodeQoiPixels(rgba, image.width, image.height, encoded);
+    return encodeRecord(image, isTooLargeForQoi(image.width, image.height), encoded,
+                        [&](const uint8_t* rgba) { return encodeQoiPixels(rgba, image.width, image.height, encoded); });
 }
 
 SaveResult encodeQoiPixels(const uint8_t* rgba, uint64_t width, uint64_t height, EncodedFile& encoded)
