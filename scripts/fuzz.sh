@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-300}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer fill_wavefront_fuzzer
+[ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer load_image_in_place_fuzzer fill_wavefront_fuzzer
                                      fill_distance_fuzzer mask_fuzzer number_text_fuzzer png_write_fuzzer)
 
 cmake --preset fuzz >/dev/null
