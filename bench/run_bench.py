@@ -34,11 +34,13 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIB = 1 << 20
+# The floors encode as the tools did before their own PNG writer and deflate
+# (codec_floor), so the tools are now held to run below them.
 TIME_TARGETS = [  # case, floor, largest ratio (None: information only)
-    ("maskforge", "mask floor", 1.08),
-    ("maskforge r16", "mask floor r16", 1.10),
-    ("edgefill", "fill floor (out)", 1.10),
-    ("edgefill --fast", "fill floor (out --fast)", 1.08),
+    ("maskforge", "mask floor", 0.90),
+    ("maskforge r16", "mask floor r16", 0.85),
+    ("edgefill", "fill floor (out)", 0.75),
+    ("edgefill --fast", "fill floor (out --fast)", 0.75),
     ("edgefill", "fill floor", None),
     ("edgefill --fast", "fill floor", None),
 ]
