@@ -54,7 +54,7 @@ bool jpegSound(const uint8_t* data, size_t size)
     bool sound = visitSegments(data, size, [&](uint8_t marker, const uint8_t* segment, size_t length, size_t readable, ByteCursor&) {
         if (marker == kMarkerDht) {
             // Even in a segment cut off, where the decoder still reads a table's counts.
-            return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableSpec& table) {
+            return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableDefinition& table) {
                 if (table.codes > kMaxCodesPerTable)
                     return false;
                 if (table.whole && table.tableClass <= 1 && table.id < kMaxTables)

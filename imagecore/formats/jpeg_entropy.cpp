@@ -446,11 +446,12 @@ struct Walk {
 
 bool defineTables(Walk& walk, const uint8_t* segment, size_t length, size_t readable)
 {
-    return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableSpec& spec) {
-        if (!spec.whole || spec.tableClass > 1 || spec.id >= kMaxTables || spec.codes > kMaxCodesPerTable)
+    return visitHuffmanTables(segment, length, readable, [&](const HuffmanTableDefinition& defined) {
+        if (!defined.whole || defined.tableClass > 1 || defined.id >= kMaxTables ||
+            defined.codes > kMaxCodesPerTable)
             return false;
-        HuffmanTable& table = spec.tableClass == 0 ? walk.dc[spec.id] : walk.ac[spec.id];
-        return buildTable(table, spec.tableClass == 1, spec.counts, spec.symbols, spec.codes);
+        HuffmanTable& table = defined.tableClass == 0 ? walk.dc[defined.id] : walk.ac[defined.id];
+        return buildTable(table, defined.tableClass == 1, defined.counts, defined.symbols, defined.codes);
     });
 }
 

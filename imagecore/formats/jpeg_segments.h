@@ -82,7 +82,7 @@ bool visitSegments(const uint8_t* data, size_t size, Visit visit)
 }
 
 // One Huffman table of a DHT segment.
-struct HuffmanTableSpec {
+struct HuffmanTableDefinition {
     uint8_t tableClass = 0;  // 0 DC, 1 AC (stb refuses any other)
     uint8_t id = 0;          // which of its class (stb refuses kMaxTables and up)
     uint8_t counts[16] = {};  // the codes of each length, 1 to 16 bits
@@ -103,7 +103,7 @@ bool visitHuffmanTables(const uint8_t* segment, size_t length, size_t readable, 
 {
     for (size_t pos = 0; pos < length;) {
         ByteCursor in(segment, readable, pos);
-        HuffmanTableSpec table;
+        HuffmanTableDefinition table;
         const uint8_t classAndId = in.u8();
         table.tableClass = classAndId >> 4;
         table.id = classAndId & 15;
