@@ -1,8 +1,10 @@
 // The platform layer on Linux and other POSIX systems: the console, reading a
-// file and the safe save; the memory probe is platform_posix_memory.cpp.
+// file and the safe save, and the two system calls of the memory probe
+// (platform_posix.h), which is platform_posix_memory.cpp.
 // Linux-only parts (the extended attributes) are marked; elsewhere they are
 // absent.
 #include "platform.h"
+#include "platform_posix.h"
 #include "platform_read.h"
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -526,4 +529,17 @@ bool replaceFileSafely(const char* path, const void* data, size_t size, const Fi
     } catch (const std::bad_alloc&) {
         return false;  // the attributes' copy, or a path, could not be allocated
     }
+}
+
+uint64_t addressSpaceLimitBytes()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    return uint64_t(limit.rlim_cur);
+}
+
+uint64_t pageSizeBytes()
+{
+    return uint64_t(sysconf(_SC_PAGESIZE));
 }

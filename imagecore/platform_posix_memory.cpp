@@ -1,39 +1,30 @@
 // The memory probe of the POSIX platform layer (availableMemoryBytes in
 // platform.h): the address-space limit, the cgroups (v2 and v1) and
-// /proc/meminfo, apart from the file operations: it reads only the kernel's
-// own small files. The /proc and /sys parts are Linux's; elsewhere
-// they read nothing and do not limit.
+// /proc/meminfo, apart from the file operations. It only reads the kernel's
+// own small files, with standard C++; the two system calls it needs are
+// platform_posix.cpp's (platform_posix.h). The /proc and /sys parts are
+// Linux's; elsewhere they read nothing and do not limit.
 #include "platform.h"
+#include "platform_posix.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 // Reads a small /proc or /sys file whole into `text`; false when it cannot.
+// Such files report no size, so they are read to their end.
 bool readSmallFile(const std::string& path, std::string& text)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
         return false;
-    char buffer[4096];
-    text.clear();
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, size_t(n));
-    }
-    close(fd);
-    return !text.empty();
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad() && !text.empty();
 }
 
 // The decimal number at the start of a file (v2's "max" reads as no limit).
@@ -82,14 +73,14 @@ uint64_t headroom(uint64_t limit, uint64_t used)
 
 uint64_t addressSpaceHeadroom()
 {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    const uint64_t limit = addressSpaceLimitBytes();
+    if (limit == UINT64_MAX)
         return UINT64_MAX;
     std::string statm;
     uint64_t mappedPages = 0;
     if (readSmallFile("/proc/self/statm", statm))  // Linux
         mappedPages = strtoull(statm.c_str(), nullptr, 10);
-    return headroom(limit.rlim_cur, mappedPages * uint64_t(sysconf(_SC_PAGESIZE)));
+    return headroom(limit, mappedPages * pageSizeBytes());
 }
 
 // The files of one cgroup version's memory controller.
