@@ -8,17 +8,14 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
 #include "fill.h"
 #include "fill_file.h"
 #include "load_image.h"
 #include "mask.h"
 #include "memory_budget.h"
-#include "platform.h"
 #include "rgba_image.h"
 #include "save_image.h"
 
@@ -89,37 +86,15 @@ uint32_t* packedView(const mft_image& image)
 void readPixels(const mft_image& from, RgbaImage& to)
 {
     setSize(to, from.width, from.height);
-    const size_t width = from.width;
-    for (size_t y = 0; y < from.height; ++y) {
-        const uint8_t* in = from.pixels + y * from.stride;
-        uint32_t* out = to.pixels.data() + y * width;
-        if (isLittleEndian()) {
-            memcpy(out, in, width * 4);  // the packed form is the byte form in memory
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x, in += 4)
-            out[x] = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-    }
+    for (size_t y = 0; y < from.height; ++y)
+        packRgbaPixels(from.pixels + y * from.stride, from.width, to.pixels.data() + y * from.width);
 }
 
 // The core's pixels into the caller's rows; the bytes between rows are left alone.
 void writePixels(const RgbaImage& from, const mft_image& to)
 {
-    const size_t width = to.width;
-    for (size_t y = 0; y < to.height; ++y) {
-        const uint32_t* in = from.pixels.data() + y * width;
-        uint8_t* out = to.pixels + y * to.stride;
-        if (isLittleEndian()) {
-            memcpy(out, in, width * 4);
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x, out += 4) {
-            out[0] = uint8_t(in[x]);
-            out[1] = uint8_t(in[x] >> 8);
-            out[2] = uint8_t(in[x] >> 16);
-            out[3] = uint8_t(in[x] >> 24);
-        }
-    }
+    for (size_t y = 0; y < to.height; ++y)
+        unpackRgbaPixels(from.pixels.data() + y * to.width, to.width, to.pixels + y * to.stride);
 }
 
 // Hands `image` (sides within uint32_t) out as a new library image.
@@ -154,13 +129,6 @@ LoadOptions loadOptionsOf(unsigned flags)
     return options;
 }
 
-// The QOI encoder's limit (save_image.h), checked before a strided image's
-// rows are packed for it.
-bool qoiEncoderTakes(const mft_image& image)
-{
-    return image.height < kQoiPixelsMax / image.width;
-}
-
 mft_status statusOf(SaveResult result)
 {
     switch (result) {
@@ -177,22 +145,15 @@ mft_status statusOf(SaveResult result)
     return MFT_WRITE_FAILED;
 }
 
-// Encodes the caller's image after the checks every encode and save share:
-// the encoders read the caller's rows as they lie (QOI's packed first when
-// they are apart).
+// Encodes the caller's image after the checks every encode and save share;
+// the encoders read the caller's rows as they lie.
 mft_status encode(const mft_image* image, mft_format format, EncodedFile& encoded)
 {
     if (!isValidImage(image) || (format != MFT_FORMAT_PNG && format != MFT_FORMAT_QOI))
         return MFT_INVALID_ARGUMENT;
-    if (format == MFT_FORMAT_PNG)
-        return statusOf(encodePngRows(image->pixels, image->stride, image->width, image->height, encoded));
-    const size_t rowBytes = size_t(image->width) * 4;
-    if (image->stride == rowBytes || !qoiEncoderTakes(*image))
-        return statusOf(encodeQoiPixels(image->pixels, image->width, image->height, encoded));
-    std::vector<uint8_t> packed(rowBytes * image->height);
-    for (size_t y = 0; y < image->height; ++y)
-        memcpy(&packed[y * rowBytes], image->pixels + y * image->stride, rowBytes);
-    return statusOf(encodeQoiPixels(packed.data(), image->width, image->height, encoded));
+    return statusOf(format == MFT_FORMAT_PNG
+                        ? encodePngRows(image->pixels, image->stride, image->width, image->height, encoded)
+                        : encodeQoiRows(image->pixels, image->stride, image->width, image->height, encoded));
 }
 
 }  // namespace
@@ -290,11 +251,7 @@ mft_status mft_mask(const mft_image* source, float scale, int32_t radius, float 
         uint32_t* packed = reinterpret_cast<uint32_t*>(canvas.get());
         drawMaskCanvas(working, packed);
         if (!isLittleEndian())
-            for (size_t i = 0, n = size_t(width * height); i < n; ++i) {
-                const uint32_t p = packed[i];
-                const uint8_t bytes[4] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
-                memcpy(&packed[i], bytes, 4);
-            }
+            unpackRgbaPixels(packed, size_t(width * height), canvas.get());
         mask->pixels = canvas.release();
         mask->width = uint32_t(width);
         mask->height = uint32_t(height);
@@ -357,9 +314,7 @@ mft_status mft_save(const mft_image* image, mft_format format, const char* path)
         // As savePng and saveQoi: the encode, then the replacement.
         EncodedFile encoded;
         const mft_status status = encode(image, format, encoded);
-        if (status != MFT_OK)
-            return status;
-        return replaceFileSafely(path, encoded.bytes.get(), encoded.size) ? MFT_OK : MFT_WRITE_FAILED;
+        return status == MFT_OK ? statusOf(saveEncoded(encoded, path)) : status;
     } catch (const std::bad_alloc&) {
         return MFT_OUT_OF_MEMORY;
     }

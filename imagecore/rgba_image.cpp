@@ -25,22 +25,29 @@ uint8_t* toRgbaBytes(const RgbaImage& image)
     uint8_t* bytes = static_cast<uint8_t*>(malloc(count ? count * 4 : 1));
     if (!bytes)
         return nullptr;
-    const uint32_t* in = image.pixels.data();
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t p = in[i];
-        bytes[4 * i] = uint8_t(p);
-        bytes[4 * i + 1] = uint8_t(p >> 8);
-        bytes[4 * i + 2] = uint8_t(p >> 16);
-        bytes[4 * i + 3] = uint8_t(p >> 24);
-    }
+    unpackRgbaPixels(image.pixels.data(), count, bytes);
     return bytes;
 }
 
 void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h)
 {
     setSize(image, w, h);
-    const uint8_t* b = rgba;
-    uint32_t* out = image.pixels.data();
-    for (size_t i = 0, n = image.pixels.size(); i < n; ++i, b += 4)
-        out[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    packRgbaPixels(rgba, image.pixels.size(), image.pixels.data());
+}
+
+void packRgbaPixels(const uint8_t* rgba, size_t count, uint32_t* pixels)
+{
+    for (size_t i = 0; i < count; ++i, rgba += 4)
+        pixels[i] = uint32_t(rgba[0]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]) << 16 | uint32_t(rgba[3]) << 24;
+}
+
+void unpackRgbaPixels(const uint32_t* pixels, size_t count, uint8_t* rgba)
+{
+    for (size_t i = 0; i < count; ++i, rgba += 4) {
+        const uint32_t p = pixels[i];
+        rgba[0] = uint8_t(p);
+        rgba[1] = uint8_t(p >> 8);
+        rgba[2] = uint8_t(p >> 16);
+        rgba[3] = uint8_t(p >> 24);
+    }
 }

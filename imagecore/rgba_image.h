@@ -49,3 +49,11 @@ uint8_t* toRgbaBytes(const RgbaImage& image);
 // Replaces the image by w x h pixels packed from `rgba`, 4 * w * h bytes in
 // the byte form above (a decoder's result). Throws as setSize.
 void setFromRgbaBytes(RgbaImage& image, const uint8_t* rgba, uint64_t w, uint64_t h);
+
+// Packs `count` pixels from the byte form at `rgba` (4 * count bytes) into
+// `pixels`; the two must not overlap.
+void packRgbaPixels(const uint8_t* rgba, size_t count, uint32_t* pixels);
+
+// The byte form of `count` packed pixels into 4 * count bytes at `rgba`; the
+// two may be the same buffer (each pixel is read before its bytes are written).
+void unpackRgbaPixels(const uint32_t* pixels, size_t count, uint8_t* rgba);

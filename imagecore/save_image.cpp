@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <qoi.h>
 
@@ -64,13 +65,6 @@ SaveResult encodeRecord(const RgbaImage& image, bool tooLarge, EncodedFile& enco
     return encodeBytes(rgba);
 }
 
-SaveResult replaceWith(const EncodedFile& encoded, const char* path, const FileIdentity* expected = nullptr)
-{
-    // The platform answers false, never throws, when memory runs out in the write.
-    return replaceFileSafely(path, encoded.bytes.get(), encoded.size, expected) ? SaveResult::saved
-                                                                               : SaveResult::writeFailed;
-}
-
 }  // namespace
 
 const char* saveResultName(SaveResult result)
@@ -115,17 +109,29 @@ SaveResult encodePngRows(const uint8_t* rgba, size_t stride, uint64_t width, uin
 
 SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded)
 {
-    return encodeRecord(image, isTooLargeForQoi(image.width, image.height), encoded,
-                        [&](const uint8_t* rgba) { return encodeQoiPixels(rgba, image.width, image.height, encoded); });
+    return encodeRecord(image, isTooLargeForQoi(image.width, image.height), encoded, [&](const uint8_t* rgba) {
+        return encodeQoiRows(rgba, size_t(image.width) * 4, image.width, image.height, encoded);
+    });
 }
 
-SaveResult encodeQoiPixels(const uint8_t* rgba, uint64_t width, uint64_t height, EncodedFile& encoded)
+SaveResult encodeQoiRows(const uint8_t* rgba, size_t stride, uint64_t width, uint64_t height, EncodedFile& encoded)
 {
     encoded = EncodedFile();
     if (isTooLargeForQoi(width, height))
         return SaveResult::tooLarge;
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 || stride < 4 * width)
         return SaveResult::invalidImage;
+    // The QOI encoder takes rows back to back: rows apart are packed first.
+    const size_t rowBytes = size_t(width) * 4;
+    MallocBytes packed;
+    if (stride != rowBytes) {
+        packed.reset(static_cast<uint8_t*>(malloc(rowBytes * size_t(height))));
+        if (!packed)
+            return SaveResult::outOfMemory;
+        for (size_t y = 0; y < height; ++y)
+            memcpy(packed.get() + y * rowBytes, rgba + y * stride, rowBytes);
+        rgba = packed.get();
+    }
     qoi_desc desc;
     desc.width = static_cast<unsigned int>(width);
     desc.height = static_cast<unsigned int>(height);
@@ -140,16 +146,23 @@ SaveResult encodeQoiPixels(const uint8_t* rgba, uint64_t width, uint64_t height,
     return SaveResult::saved;
 }
 
+SaveResult saveEncoded(const EncodedFile& encoded, const char* path, const FileIdentity* expected)
+{
+    // The platform answers false, never throws, when memory runs out in the write.
+    return replaceFileSafely(path, encoded.bytes.get(), encoded.size, expected) ? SaveResult::saved
+                                                                               : SaveResult::writeFailed;
+}
+
 SaveResult savePng(const RgbaImage& image, const char* path, const FileIdentity* expected)
 {
     EncodedFile encoded;
     const SaveResult encoding = encodePng(image, encoded);
-    return encoding == SaveResult::saved ? replaceWith(encoded, path, expected) : encoding;
+    return encoding == SaveResult::saved ? saveEncoded(encoded, path, expected) : encoding;
 }
 
 SaveResult saveQoi(const RgbaImage& image, const char* path)
 {
     EncodedFile encoded;
     const SaveResult encoding = encodeQoi(image, encoded);
-    return encoding == SaveResult::saved ? replaceWith(encoded, path) : encoding;
+    return encoding == SaveResult::saved ? saveEncoded(encoded, path) : encoding;
 }

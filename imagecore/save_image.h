@@ -53,11 +53,15 @@ SaveResult encodeQoi(const RgbaImage& image, EncodedFile& encoded);
 
 // encodePng and encodeQoi on pixels held elsewhere than an RgbaImage (a
 // caller's buffer): `height` rows of `width` pixels of 4 bytes, R, G, B, A, at
-// `rgba`, row y starting at rgba + y * stride (stride at least 4 * width and
-// below 2^31); QOI takes rows back to back. The same bytes as for an image of
-// those pixels; invalidImage for a side of 0 or a stride below the row.
+// `rgba`, row y starting at rgba + y * stride (stride at least 4 * width; for
+// PNG below 2^31). The same bytes as for an image of those pixels;
+// invalidImage for a side of 0 or a stride below the row.
 SaveResult encodePngRows(const uint8_t* rgba, size_t stride, uint64_t width, uint64_t height, EncodedFile& encoded);
-SaveResult encodeQoiPixels(const uint8_t* rgba, uint64_t width, uint64_t height, EncodedFile& encoded);
+SaveResult encodeQoiRows(const uint8_t* rgba, size_t stride, uint64_t width, uint64_t height, EncodedFile& encoded);
+
+// Replaces the file at `path` by an encoded file, as the saves do (with
+// `expected` as savePng's): saved or writeFailed.
+SaveResult saveEncoded(const EncodedFile& encoded, const char* path, const FileIdentity* expected = nullptr);
 
 // encodeQoi, then the encoded file replaces the file at `path`.
 SaveResult saveQoi(const RgbaImage& image, const char* path);
