@@ -38,14 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DeclaredImage declared;
     if (format->declare(data, size, declared) && declared.width * declared.height > kMaxFuzzPixels)
         return 0;
-    if (format->checkImageData && !format->checkImageData(data, size))
-        return 0;
     DecoderInput input;
-    if (!format->stbStream)
-        input.pieces = {{data, size}};
-    else if (!format->stbStream(data, size, input))
-        return 0;
-    if (input.pieces.size() != 1 || input.readOnce.block || input.pieces[0].size < 2)
+    if (!stbInputOf(*format, data, size, input) || input.pieces.size() != 1 || input.readOnce.block || input.pieces[0].size < 2)
         return 0;
 
     const ByteRange whole = input.pieces[0];

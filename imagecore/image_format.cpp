@@ -32,3 +32,14 @@ bool declareByStb(const uint8_t* data, size_t size, uint64_t bytesPerPixel, uint
     int w = 0, h = 0;
     return stbHeaderSides(data, size, w, h) && declareStbSides(w, h, bytesPerPixel, bytesPerSample, declared);
 }
+
+bool stbInputOf(const ImageFormat& format, const uint8_t* data, size_t size, DecoderInput& input)
+{
+    if (format.checkImageData && !format.checkImageData(data, size))
+        return false;
+    if (!format.stbStream) {
+        input.pieces = {{data, size}};
+        return true;
+    }
+    return format.stbStream(data, size, input);
+}

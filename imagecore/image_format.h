@@ -89,6 +89,11 @@ bool stbHeaderSides(const uint8_t* data, size_t size, int& width, int& height);
 bool declareStbSides(int64_t width, int64_t height, uint64_t bytesPerPixel, uint64_t bytesPerSample,
                      DeclaredImage& declared);
 
+// Steps 5 and 6 for a row that stb decodes (no `decode`): the image-data
+// check, then the stream stb reads into `input` (the file itself without
+// stbStream). False when either refuses the file. May throw std::bad_alloc.
+bool stbInputOf(const ImageFormat& format, const uint8_t* data, size_t size, DecoderInput& input);
+
 // stbHeaderSides, then declareStbSides.
 bool declareByStb(const uint8_t* data, size_t size, uint64_t bytesPerPixel, uint64_t bytesPerSample,
                   DeclaredImage& declared);

@@ -29,18 +29,12 @@ bool prefixHasSignatureOrQoi(const uint8_t* data, size_t size)
 // The decode phase of a row (image_format.h); may throw std::bad_alloc.
 bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage& image)
 {
-    const uint8_t* data = file.data();
-    const size_t size = file.size();
-    if (format.checkImageData && !format.checkImageData(data, size))
-        return false;
     if (format.decode)
-        return format.decode(file, image);
+        return (!format.checkImageData || format.checkImageData(file.data(), file.size())) &&
+               format.decode(file, image);
     DecoderInput input;
-    if (!format.stbStream)
-        input.pieces = {{data, size}};
-    else if (!format.stbStream(data, size, input))
-        return false;
-    return decodeWithStb(input.pieces, file, image, &input.readOnce);
+    return stbInputOf(format, file.data(), file.size(), input) &&
+           decodeWithStb(input.pieces, file, image, &input.readOnce);
 }
 
 }  // namespace

@@ -42,13 +42,8 @@ bool onePieceStream(const Bytes& file, DecoderInput& input)
     DeclaredImage declared;
     if (format->declare(file.data(), file.size(), declared) && declared.width * declared.height > kMaxPixels)
         return false;
-    if (format->checkImageData && !format->checkImageData(file.data(), file.size()))
-        return false;
-    if (!format->stbStream)
-        input.pieces = {{file.data(), file.size()}};
-    else if (!format->stbStream(file.data(), file.size(), input))
-        return false;
-    return input.pieces.size() == 1 && !input.readOnce.block;
+    return stbInputOf(*format, file.data(), file.size(), input) && input.pieces.size() == 1 &&
+           !input.readOnce.block;
 }
 
 // Compares the two readings of `file`; true when it was one piece for stb.
