@@ -781,10 +781,11 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
     size_t endingBack = size_t(pos) + matchLen - 1 - 0x10000;  // wraps: only endingBack + u is used
     const uint16_t s01 = load16(s);
 
-    // A candidate at `dist` whose ending bytes matched: true when the search ends.
+    // A candidate at `dist` whose ending bytes matched, its probe taken:
+    // true when the search ends.
     const uint8_t* src = d.src;
     auto tryCandidate = [&](unsigned dist) {
-        probesLeft = 3 * ((probesLeft - 1) / 3);
+        probesLeft = 3 * (probesLeft / 3);
         const uint8_t* q = s - dist;
         // A longer match repeats bytes 0 to matchLen, which most candidates
         // here do not: tested eight bytes at a time before it is measured.
@@ -810,7 +811,6 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
     const unsigned nearest = 0x10000 - maxDist;
     const uint64_t posLanes = kLanes * (pos & 0xFFFF);
     unsigned owner = 0;  // the distance of the position whose lanes these are
-    unsigned k = 0;      // the next lane of it to probe
     for (;;) {
         const uint64_t* lanes = d.chains[(pos - owner) & kWindowMask];
         const uint64_t high = lanes[1];
@@ -819,55 +819,38 @@ inline void findMatch(Deflater& d, unsigned pos, unsigned maxDist, unsigned maxM
         // The next lanes are the last one's: fetched while these are probed.
         __builtin_prefetch(d.chains[(pos + unsigned(u1 >> 32)) & kWindowMask]);
         unsigned u = 0;
-        if (known == kLinks && probesLeft >= kLinks - k) {
-            // Seven links, and probes enough for them: the usual case.
-            const unsigned first = k;
-            switch (k) {
+        if (known == kLinks && probesLeft > 3 * kLinks) {
+            // Seven links, and probes enough for them whatever matches (each
+            // takes at most three): the usual case, the probes in a row.
 #define PROBE_LANE(n)                                                          \
         u = unsigned(((n) < 4 ? u0 : u1) >> (16 * ((n) % 4))) & 0xFFFF;       \
         if (u < nearest)                                                       \
             return;                                                            \
-        if (load16(src + (endingBack + u)) == c01) {                           \
-            k = n;                                                             \
-            probesLeft -= n - first;                                           \
-            goto matched;                                                      \
-        }
-            case 0: PROBE_LANE(0) [[fallthrough]];
-            case 1: PROBE_LANE(1) [[fallthrough]];
-            case 2: PROBE_LANE(2) [[fallthrough]];
-            case 3: PROBE_LANE(3) [[fallthrough]];
-            case 4: PROBE_LANE(4) [[fallthrough]];
-            case 5: PROBE_LANE(5) [[fallthrough]];
-            case 6: PROBE_LANE(6)
+        --probesLeft;                                                          \
+        if (__builtin_expect(load16(src + (endingBack + u)) == c01, 0) && tryCandidate(0x10000 - u)) \
+            return;
+            PROBE_LANE(0)
+            PROBE_LANE(1)
+            PROBE_LANE(2)
+            PROBE_LANE(3)
+            PROBE_LANE(4)
+            PROBE_LANE(5)
+            PROBE_LANE(6)
 #undef PROBE_LANE
-            }
-            probesLeft -= kLinks - first;
         } else {
             // The chain's last links, or the last probes: one at a time.
-            for (; k < known; ++k) {
+            for (unsigned k = 0; k < known; ++k) {
                 u = unsigned((k < 4 ? u0 : u1) >> (16 * (k % 4))) & 0xFFFF;
                 if (u < nearest || probesLeft == 0)
                     return;
-                if (load16(src + (endingBack + u)) == c01)
-                    goto matched;
                 --probesLeft;
+                if (__builtin_expect(load16(src + (endingBack + u)) == c01, 0) && tryCandidate(0x10000 - u))
+                    return;
             }
             if (known < kLinks)
                 return;
         }
         owner = 0x10000 - u;
-        k = 0;
-        continue;
-
-    matched:
-        if (tryCandidate(0x10000 - u))
-            return;
-        if (++k == known) {
-            if (known < kLinks)
-                return;
-            owner = 0x10000 - u;
-            k = 0;
-        }
     }
 }
 
