@@ -2,7 +2,10 @@
 // PNG writer's level 8, on the very streams the writer hands it (each image's
 // filtered rows, taken back from the PNG it writes): the benchmark atlas as
 // loaded and as edgefill leaves it (filled by the wavefront fill) at 1024 to
-// 8192 on a side, 300 filled 32 x 32 sprites in turn, and an image of noise.
+// 8192 on a side, 300 filled 32 x 32 sprites in turn, maskforge's masks of
+// the benchmark sheet (defaults, and blurred with radius 16; a sheet of twice
+// the side gives a mask of the side), an opaque photo-like texture (smooth
+// colour with grain) and an image of noise.
 // Also one stream no PNG writer gives: a 20 KiB block of noise repeated with
 // a few changes, the case where zlibCompress's chain lanes cost the most for
 // the least use. Bytes per second of input, CPU time; before timing, both
@@ -24,6 +27,7 @@
 #include "atlas.h"
 #include "deflate.h"
 #include "fill.h"
+#include "mask.h"
 #include "spread.h"
 
 namespace {
@@ -61,6 +65,46 @@ RgbaImage filled(RgbaImage image)
     return image;
 }
 
+// An opaque texture like a photograph's: in each channel, value noise at
+// three scales (bilinear between random grid points 256, 32 and 4 pixels
+// apart) and a grain of a few levels.
+RgbaImage photoLike(uint64_t side)
+{
+    uint64_t state = 3;
+    auto next = [&state] { return uint32_t((state = state * 6364136223846793005u + 1442695040888963407u) >> 32); };
+    const uint64_t spacings[3] = {256, 32, 4};
+    const uint32_t amplitudes[3] = {160, 60, 24};
+    std::vector<uint32_t> grids[3][3];  // [channel][scale]: (side / spacing + 2)^2 points
+    for (auto& channel : grids)
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t points = side / spacings[k] + 2;
+            channel[k].resize(points * points);
+            for (uint32_t& v : channel[k])
+                v = next() % (amplitudes[k] + 1);
+        }
+    RgbaImage image;
+    setSize(image, side, side);
+    for (uint64_t y = 0; y < side; ++y)
+        for (uint64_t x = 0; x < side; ++x) {
+            uint32_t pixel = 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                uint64_t value = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const uint64_t sp = spacings[k], points = side / sp + 2;
+                    const uint64_t gx = x / sp, gy = y / sp, fx = x % sp, fy = y % sp;
+                    const std::vector<uint32_t>& g = grids[c][k];
+                    const uint64_t top = g[gy * points + gx] * (sp - fx) + g[gy * points + gx + 1] * fx;
+                    const uint64_t bottom = g[(gy + 1) * points + gx] * (sp - fx) + g[(gy + 1) * points + gx + 1] * fx;
+                    value += (top * (sp - fy) + bottom * fy) / (sp * sp);
+                }
+                value = (value + next() % 7) * 255 / (160 + 60 + 24 + 6);
+                pixel |= uint32_t(value) << (8 * c);
+            }
+            image.pixels[y * side + x] = pixel;
+        }
+    return image;
+}
+
 // Each input: one stream or more, compressed one after the other.
 using Streams = std::vector<Bytes>;
 
@@ -76,6 +120,13 @@ Streams makeInput(const std::string& name, uint64_t side)
             streams.push_back(pngRowsOf(filled(makeSpriteImage(SpriteStyle::atlas, 32, kBenchSeed + i))));
         return streams;
     }
+    if (name == "mask" || name == "blurred") {
+        RgbaImage image = makeSpriteImage(SpriteStyle::sheet, 2 * side, kBenchSeed);
+        generateMask(image, name == "mask" ? 0 : 16, 0.0f, 0.5f);  // as `maskforge` and `maskforge 0.5 16`
+        return {pngRowsOf(image)};
+    }
+    if (name == "photo")
+        return {pngRowsOf(photoLike(side))};
     if (name == "noise") {
         RgbaImage image;
         setSize(image, side, side);
@@ -176,6 +227,9 @@ int main(int argc, char** argv)
         {"atlas", {1024, 2048, 4096, 8192}},
         {"filled", {1024, 2048, 4096, 8192}},
         {"sprites", {300}},
+        {"mask", {2048, 4096}},
+        {"blurred", {2048, 4096}},
+        {"photo", {2048}},
         {"noise", {1024}},
         {"repeat", {64}},
     };
