@@ -66,8 +66,7 @@ struct ImageFormat {
     // bytes (it may point into them); false when the file is refused while
     // building it. Made after the budget, so its memory may grow with the
     // declared sides. nullptr: the file as it is. With `decode`, the stream
-    // of the files decode leaves to stb (decodeByStb), or nullptr when it
-    // leaves none.
+    // of the files decode leaves to stb, through decodeByStb.
     bool (*stbStream)(const uint8_t* data, size_t size, DecoderInput& input);
     // The project's own decoder, which may release `file` once it no longer
     // needs it; false when the file does not decode (damaged, cut short, or a

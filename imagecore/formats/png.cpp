@@ -428,10 +428,10 @@ bool readPlainPng(const uint8_t* data, size_t size, PlainPng& plain)
     walkChunks(data, size, [&](const Chunk& chunk) {
         if (first) {  // IHDR
             first = false;
-            plainSoFar = chunk.length == 13 && chunk.body[8] == 8 && chunk.body[12] == 0 &&
-                         (chunk.body[9] == kRgbColourType || chunk.body[9] == kRgbaColourType) &&
-                         readHeader(chunk, plain.header);
-            plain.channels = channelsOf(chunk.body[9]);
+            const PngHeader& header = plain.header;
+            plainSoFar = readHeader(chunk, plain.header) && header.depth == 8 && header.interlace == 0 &&
+                         (header.colourType == kRgbColourType || header.colourType == kRgbaColourType);
+            plain.channels = channelsOf(header.colourType);
         } else if (chunk.is("tRNS")) {
             plainSoFar = plain.channels == 3 && chunk.length == 6 && !imageData;
             // stb keeps the low byte of each 16-bit sample, and the last tRNS.

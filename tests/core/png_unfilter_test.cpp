@@ -243,6 +243,7 @@ TEST(PngUnfilter, RefusesWhatStbRefuses)
             {"an empty IDAT first", {{"IHDR", header}, {"IDAT", {}}, {"IDAT", stream}, {"IEND", {}}}, true},
             {"a palette and text, which stb skips",
              {{"IHDR", header}, {"PLTE", {1, 2, 3}}, {"tEXt", {'a', 0, 'b'}}, {"IDAT", stream}, {"IEND", {}}}, true},
+            {"an IHDR of 5 bytes, the file's end", {{"IHDR", Bytes(header.begin(), header.begin() + 5)}}, false},
             {"a second IHDR", {{"IHDR", header}, {"IHDR", header}, {"IDAT", stream}, {"IEND", {}}}, false},
             {"an unknown critical chunk", {{"IHDR", header}, {"QXYZ", {}}, {"IDAT", stream}, {"IEND", {}}}, false},
             {"bytes after IEND", {{"IHDR", header}, {"IDAT", stream}, {"IEND", {}}, {"IDAT", {1, 2}}}, true},
