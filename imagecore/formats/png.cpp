@@ -65,8 +65,8 @@ const uint8_t kPaletteColourType = 3;
 const uint8_t kRgbaColourType = 6;
 const uint32_t kMaxPaletteEntries = 256;
 // Peak bytes per pixel of a decode: inflated scanlines and the RGBA result
-// (8-bit; the unfilter here holds at most 4 and 4), or 16-bit scanlines and
-// result, then 8-bit.
+// (8-bit; the core's own unfilter holds no more: the rows, then the pixels),
+// or 16-bit scanlines and result, then 8-bit.
 const uint64_t kBytesPerPixel8 = 8;
 const uint64_t kBytesPerPixel16 = 20;
 const size_t kStoredBlockBytes = 65535;  // the most one stored deflate block holds
@@ -546,7 +546,7 @@ bool unfilterPng(const PlainPng& plain, ReadOnceBytes& rows, RgbaImage& image)
 
 // Step 6: an 8-bit RGB or RGBA image, not interlaced, is unfiltered here
 // straight into the pixels (stb's unfilter took most of the decode, and
-// copied the rows twice on the way); every other file goes to stb through
+// copied the rows three times on the way); every other file goes to stb through
 // pngStream. Both give the same pixels, and refuse the same files.
 bool decodePng(std::vector<uint8_t>& file, RgbaImage& image)
 {
