@@ -14,6 +14,8 @@
 // zlib step miniz's mz_compress2, floor_png.h) and replaces the file as savePng
 // does: the encoder as the tools first used it, so that figures measured
 // against the floor stay comparable from one version of the tools to the next.
+// For the same reason a format the core now decodes in part itself (PNG's
+// 8-bit RGB and RGBA images) is decoded by stb alone, as it was before.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,9 @@
 #include <memory>
 
 #include "floor_png.h"
+#include "image_format.h"
 #include "load_image.h"
+#include "memory_budget.h"
 #include "platform.h"
 #include "rgba_image.h"
 
@@ -44,6 +48,21 @@ bool readRaw(RgbaImage& image, const char* path, uint64_t w, uint64_t h)
     setSize(image, w, h);
     File f(fopen(path, "rb"));
     return f && fread(image.pixels.data(), 4, image.pixels.size(), f.get()) == image.pixels.size();
+}
+
+// loadImage, but with every row that stb can decode decoded by stb alone.
+LoadResult loadAsBefore(RgbaImage& image, const char* path)
+{
+    OpenedImage opened;
+    const LoadResult opening = openImage(path, LoadOptions(), opened);
+    if (opening != LoadResult::loaded)
+        return opening;
+    if (!fitsMemoryBudget(loadPeakBytes(opened, 0)))
+        return LoadResult::overBudget;
+    const ImageFormat& format = *opened.format;
+    if (format.decode && !format.stbStream)
+        return decodeImage(opened, image);
+    return decodeByStb(format, opened.file, image) ? LoadResult::loaded : LoadResult::damaged;
 }
 
 struct PngTarget {
@@ -92,19 +111,19 @@ int main(int argc, char** argv)
     const char* mode = argc > 1 ? argv[1] : "";
     RgbaImage image;
     if (strcmp(mode, "fill") == 0 && argc == 3) {
-        if (loadImage(image, argv[2]) != LoadResult::loaded)
+        if (loadAsBefore(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         return saveWithStb(image, argv[2]) ? 0 : fail("Failed to write", argv[2]);
     }
     if (strcmp(mode, "replay") == 0 && argc == 7) {
-        if (loadImage(image, argv[2]) != LoadResult::loaded)
+        if (loadAsBefore(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         if (!readRaw(image, argv[3], strtoull(argv[5], nullptr, 10), strtoull(argv[6], nullptr, 10)))
             return fail("Cannot read raw pixels", argv[3]);
         return saveWithStb(image, argv[4]) ? 0 : fail("Failed to write", argv[4]);
     }
     if (strcmp(mode, "raw") == 0 && argc == 4) {
-        if (loadImage(image, argv[2]) != LoadResult::loaded)
+        if (loadAsBefore(image, argv[2]) != LoadResult::loaded)
             return fail("File not processed", argv[2]);
         if (!writeRaw(image, argv[3]))
             return fail("Cannot write raw pixels", argv[3]);

@@ -43,3 +43,10 @@ bool stbInputOf(const ImageFormat& format, const uint8_t* data, size_t size, Dec
     }
     return format.stbStream(data, size, input);
 }
+
+bool decodeByStb(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage& image)
+{
+    DecoderInput input;
+    return stbInputOf(format, file.data(), file.size(), input) &&
+           decodeWithStb(input.pieces, file, image, &input.readOnce);
+}

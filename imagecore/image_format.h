@@ -9,7 +9,8 @@
 //   4. declare         the sides its header declares, and the decode's peak memory
 //   -- the caller weighs that peak, and its own work, against the memory budget --
 //   5. checkImageData  its image data holds every pixel (memory may grow with the sides)
-//   6. stbStream or decode: its pixels, from stb or from the project's own reader
+//   6. stbStream, decode or both: its pixels, from stb, from the project's own
+//      reader, or from that reader for the kinds it reads and stb for the rest
 // Steps 1 to 4 are openImage's, 5 and 6 decodeImage's (load_image.h).
 // Each takes the whole file and reads it with ByteCursor (byte_cursor.h).
 // Internal to the image core.
@@ -64,12 +65,16 @@ struct ImageFormat {
     // Fills `input` with the stream stb decodes in place of the file's own
     // bytes (it may point into them); false when the file is refused while
     // building it. Made after the budget, so its memory may grow with the
-    // declared sides. nullptr: the file as it is. Unused with `decode`.
+    // declared sides. nullptr: the file as it is. With `decode`, the stream
+    // of the files decode leaves to stb, through decodeByStb.
     bool (*stbStream)(const uint8_t* data, size_t size, DecoderInput& input);
     // The project's own decoder, which may release `file` once it no longer
     // needs it; false when the file does not decode (damaged, cut short, or a
-    // variant it does not read). nullptr: stb decodes stbStream's bytes.
-    // May throw std::bad_alloc.
+    // variant it does not read), with `image` as it was. nullptr: stb
+    // decodes stbStream's bytes. With stbStream too, it reads some kinds of
+    // file itself and hands the rest to decodeByStb, and for every file gives
+    // exactly what decodeByStb gives: the same pixels, or a refusal. May
+    // throw std::bad_alloc.
     bool (*decode)(std::vector<uint8_t>& file, RgbaImage& image);
 };
 
@@ -93,6 +98,11 @@ bool declareStbSides(int64_t width, int64_t height, uint64_t bytesPerPixel, uint
 // check, then the stream stb reads into `input` (the file itself without
 // stbStream). False when either refuses the file. May throw std::bad_alloc.
 bool stbInputOf(const ImageFormat& format, const uint8_t* data, size_t size, DecoderInput& input);
+
+// Steps 5 and 6 by stb alone: stbInputOf, then decodeWithStb (stb_decode.h).
+// How a row without `decode` loads, and the reference a row with both
+// `decode` and stbStream must match. May throw std::bad_alloc.
+bool decodeByStb(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage& image);
 
 // stbHeaderSides, then declareStbSides.
 bool declareByStb(const uint8_t* data, size_t size, uint64_t bytesPerPixel, uint64_t bytesPerSample,

@@ -32,9 +32,7 @@ bool decodeFile(const ImageFormat& format, std::vector<uint8_t>& file, RgbaImage
     if (format.decode)
         return (!format.checkImageData || format.checkImageData(file.data(), file.size())) &&
                format.decode(file, image);
-    DecoderInput input;
-    return stbInputOf(format, file.data(), file.size(), input) &&
-           decodeWithStb(input.pieces, file, image, &input.readOnce);
+    return decodeByStb(format, file, image);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ seconds=$limit
 [ "$long" = 1 ] && seconds=$((limit * 3600))  # 0: no limit
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(load_image_fuzzer load_image_qoi_fuzzer load_image_in_place_fuzzer
-                                     fill_wavefront_fuzzer fill_distance_fuzzer mask_fuzzer number_text_fuzzer
+                                     load_image_own_decode_fuzzer fill_wavefront_fuzzer fill_distance_fuzzer mask_fuzzer number_text_fuzzer
                                      capi_fuzzer png_write_fuzzer deflate_fuzzer)
 
 cmake --preset fuzz >/dev/null

@@ -1,5 +1,6 @@
 // PNG: stb_image decodes it, from a stream that keeps its palette reads within
-// what the file wrote and holds its image data already inflated, and checked.
+// what the file wrote and holds its image data already inflated, and checked;
+// or, for the commonest kinds, the rows inflated as below are unfiltered here.
 //
 // stb_image ignores chunk CRCs, so a flipped bit would decode to damaged
 // pixels that edgefill would then write over the original: such a file is
@@ -30,28 +31,42 @@
 // Converting it instead would not be exact: the colours of its transparent
 // pixels are gone and those of its partly transparent ones rounded, so a file
 // edgefill rewrote would lose them.
+//
+// An 8-bit RGB or RGBA image, not interlaced, never reaches stb: its rows are
+// unfiltered in place and packed straight into the pixels, which skips stb's
+// byte-at-a-time unfilter (most of its decode) and its three copies of the
+// rows. It gives stb's pixels and refuses what stb refuses: a filter type
+// above 4 and rows that do not sum to the Adler-32 here; a tRNS chunk stb
+// refuses and a file without IEND are left to stb, which refuses them.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include <miniz.h>
 
+#include "adler32.h"
 #include "byte_cursor.h"
 #include "image_format.h"
 #include "stb_allocation.h"
 #include "stb_inflate.h"
+
+extern const ImageFormat kPngFormat;
 
 namespace {
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 const size_t kChunkFrameBytes = 12;           // length, type and CRC
 const uint32_t kMaxChunkLength = 0x7FFFFFFFu;  // PNG's own limit, 2^31 - 1
+const uint8_t kRgbColourType = 2;
 const uint8_t kPaletteColourType = 3;
+const uint8_t kRgbaColourType = 6;
 const uint32_t kMaxPaletteEntries = 256;
 // Peak bytes per pixel of a decode: inflated scanlines and the RGBA result
-// (8-bit), or 16-bit scanlines and result, then 8-bit.
+// (8-bit; the core's own unfilter holds no more: the rows, then the pixels),
+// or 16-bit scanlines and result, then 8-bit.
 const uint64_t kBytesPerPixel8 = 8;
 const uint64_t kBytesPerPixel16 = 20;
 const size_t kStoredBlockBytes = 65535;  // the most one stored deflate block holds
@@ -392,6 +407,159 @@ bool pngStream(const uint8_t* data, size_t size, DecoderInput& input)
     return walked;
 }
 
+// An 8-bit RGB or RGBA image, not interlaced, as decodePng unfilters it.
+struct PlainPng {
+    PngHeader header;
+    size_t channels = 0;  // 3 or 4
+    uint32_t key = ~0u;   // an RGB pixel's red, green and blue that tRNS makes transparent; ~0u: none
+};
+
+// True, filling `plain`, when the file is one of the kinds decodePng
+// unfilters itself: an 8-bit RGB or RGBA image, not interlaced, whose chunk
+// walk reaches IEND, and whose tRNS chunks, if any, are RGB colour keys of 6
+// bytes before the first IDAT chunk with data (stb's tRNS after IDAT is after
+// that one: the stream it reads has no empty IDAT chunks). stb refuses every
+// other tRNS, and a file without IEND (it reads past the end looking for
+// one); those, and every other kind (a header stb refuses among them), are
+// left to it.
+bool readPlainPng(const uint8_t* data, size_t size, PlainPng& plain)
+{
+    bool plainSoFar = true, first = true, imageData = false, ended = false;
+    walkChunks(data, size, [&](const Chunk& chunk) {
+        if (first) {  // IHDR
+            first = false;
+            const PngHeader& header = plain.header;
+            plainSoFar = readHeader(chunk, plain.header) && header.depth == 8 && header.interlace == 0 &&
+                         (header.colourType == kRgbColourType || header.colourType == kRgbaColourType);
+            plain.channels = channelsOf(header.colourType);
+        } else if (chunk.is("tRNS")) {
+            plainSoFar = plain.channels == 3 && chunk.length == 6 && !imageData;
+            // stb keeps the low byte of each 16-bit sample, and the last tRNS.
+            if (plainSoFar)
+                plain.key = uint32_t(chunk.body[1]) | uint32_t(chunk.body[3]) << 8 | uint32_t(chunk.body[5]) << 16;
+        } else if (chunk.is("IDAT")) {
+            imageData |= chunk.length > 0;
+        }
+        ended = chunk.is("IEND");
+        return plainSoFar;
+    });
+    return plainSoFar && ended;
+}
+
+int paeth(int left, int up, int upLeft)
+{
+    const int p = left + up - upLeft;
+    const int pa = abs(p - left), pb = abs(p - up), pc = abs(p - upLeft);
+    if (pa <= pb && pa <= pc)
+        return left;
+    return pb <= pc ? up : upLeft;
+}
+
+// The filter types, and Average on the first row, whose row above is zeros:
+// there Up is None and Paeth is Sub (its predictor of (left, 0, 0) is left).
+enum Filter : unsigned { kNone, kSub, kUp, kAverage, kPaeth, kAverageFirstRow };
+
+// Unfilters one row of `bytes` in place (`Channels` bytes a pixel, `row`
+// bytes), `prior` the row above unfiltered (unread on the first row, with
+// its filter types mapped as above). Sub, Average and Paeth depend on the
+// pixel to the left, so they go a pixel at a time; Up goes over the whole
+// row.
+template <size_t Channels>
+void unfilterRow(unsigned filter, uint8_t* bytes, const uint8_t* prior, size_t row)
+{
+    switch (filter) {
+    case kNone:
+        return;
+    case kAverageFirstRow:
+        for (size_t i = Channels; i < row; i += Channels)
+            for (size_t c = 0; c < Channels; ++c)
+                bytes[i + c] = uint8_t(bytes[i + c] + (bytes[i + c - Channels] >> 1));
+        return;
+    case kSub:
+        for (size_t i = Channels; i < row; i += Channels)
+            for (size_t c = 0; c < Channels; ++c)
+                bytes[i + c] = uint8_t(bytes[i + c] + bytes[i + c - Channels]);
+        return;
+    case kUp:
+        for (size_t i = 0; i < row; ++i)
+            bytes[i] = uint8_t(bytes[i] + prior[i]);
+        return;
+    case kAverage:
+        for (size_t c = 0; c < Channels; ++c)
+            bytes[c] = uint8_t(bytes[c] + (prior[c] >> 1));
+        for (size_t i = Channels; i < row; i += Channels)
+            for (size_t c = 0; c < Channels; ++c)
+                bytes[i + c] = uint8_t(bytes[i + c] + ((prior[i + c] + bytes[i + c - Channels]) >> 1));
+        return;
+    case kPaeth:
+        for (size_t c = 0; c < Channels; ++c)
+            bytes[c] = uint8_t(bytes[c] + prior[c]);  // the Paeth predictor of (0, up, 0) is up
+        for (size_t i = Channels; i < row; i += Channels)
+            for (size_t c = 0; c < Channels; ++c)
+                bytes[i + c] =
+                    uint8_t(bytes[i + c] + paeth(bytes[i + c - Channels], prior[i + c], prior[i + c - Channels]));
+        return;
+    }
+}
+
+// The RGB pixels of a row, alpha 255 but 0 where the colour is `key`, as
+// stb's colour-key transparency sets it.
+void packRgbPixels(const uint8_t* rgb, size_t count, uint32_t key, uint32_t* pixels)
+{
+    for (size_t x = 0; x < count; ++x, rgb += 3) {
+        const uint32_t colour = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16;
+        pixels[x] = colour | (colour == key ? 0u : 0xFF000000u);
+    }
+}
+
+// The pixels of `rows` (inflatePngImageData's, of a file readPlainPng took),
+// their Adler-32 summed a row at a time before the row is unfiltered in place,
+// while it is in the cache. False, with `image` as it was, for a filter type
+// above 4 and for rows that do not sum to the stream's Adler-32.
+template <size_t Channels>
+bool unfilterPng(const PlainPng& plain, ReadOnceBytes& rows, RgbaImage& image)
+{
+    static const unsigned kFirstRowFilter[5] = {kNone, kSub, kNone, kAverageFirstRow, kSub};
+    const size_t width = size_t(plain.header.width), row = width * Channels;
+    RgbaImage decoded;
+    setSize(decoded, plain.header.width, plain.header.height);
+    uint8_t* line = rows.block.get();
+    const uint8_t* prior = nullptr;
+    Adler32 sum;
+    for (size_t y = 0; y < plain.header.height; ++y, prior = line + 1, line += 1 + row) {
+        sum.add(line, 1 + row);
+        if (line[0] > kPaeth)
+            return false;  // as stb refuses it
+        unfilterRow<Channels>(y == 0 ? kFirstRowFilter[line[0]] : line[0], line + 1, prior, row);
+        uint32_t* pixels = decoded.pixels.data() + y * width;
+        if (Channels == 4)
+            packRgbaPixels(line + 1, width, pixels);
+        else
+            packRgbPixels(line + 1, width, plain.key, pixels);
+    }
+    sum.add(line, rows.surplus);
+    if (sum.value() != rows.adler32)
+        return false;
+    image = std::move(decoded);
+    return true;
+}
+
+// Step 6: an 8-bit RGB or RGBA image, not interlaced, is unfiltered here
+// straight into the pixels (stb's unfilter took most of the decode, and
+// copied the rows three times on the way); every other file goes to stb through
+// pngStream. Both give the same pixels, and refuse the same files.
+bool decodePng(std::vector<uint8_t>& file, RgbaImage& image)
+{
+    PlainPng plain;
+    if (!readPlainPng(file.data(), file.size(), plain))
+        return decodeByStb(kPngFormat, file, image);
+    ReadOnceBytes rows;
+    if (!inflatePngImageData(file.data(), file.size(), rows))
+        return false;
+    std::vector<uint8_t>().swap(file);  // not held beside the pixels
+    return plain.channels == 4 ? unfilterPng<4>(plain, rows, image) : unfilterPng<3>(plain, rows, image);
+}
+
 }  // namespace
 
-extern const ImageFormat kPngFormat = {"PNG", isPng, isApng, pngSound, declarePng, nullptr, pngStream, nullptr};
+extern const ImageFormat kPngFormat = {"PNG", isPng, isApng, pngSound, declarePng, nullptr, pngStream, decodePng};

@@ -204,6 +204,14 @@ Bytes encodePngOfImageData(uint32_t width, uint32_t height, int bitDepth, int co
     return png;
 }
 
+Bytes pngOfChunks(const std::vector<PngChunk>& chunks)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const PngChunk& chunk : chunks)
+        appendChunk(png, chunk.type, chunk.data);
+    return png;
+}
+
 Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality)
 {
     Bytes jpeg;

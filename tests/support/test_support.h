@@ -83,6 +83,10 @@ Bytes encodePngOfImageData(uint32_t width, uint32_t height, int bitDepth, int co
                            const Bytes& imageData, const std::vector<PngChunk>& extraChunks = {},
                            size_t chunkBytes = SIZE_MAX);
 
+// The PNG signature, then `chunks` in order, each with its length and CRC:
+// any order of chunks, IHDR and IEND included only when given.
+Bytes pngOfChunks(const std::vector<PngChunk>& chunks);
+
 // A baseline JPEG of RGB bytes, by stb_image_write.
 Bytes encodeJpeg(uint32_t width, uint32_t height, const Bytes& rgb, int quality = 95);
 
