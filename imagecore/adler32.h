@@ -1,6 +1,7 @@
 // adler32.h - the zlib stream's Adler-32, summed as the bytes go by. Internal
 // to the image core: stb_decode.cpp sums a PNG's inflated rows as stb copies
-// them, formats/png.cpp as it unfilters them.
+// them, formats/png.cpp as it unfilters them, deflate.cpp the stream it
+// compresses.
 #pragma once
 
 #include <cstddef>

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adler32.h"
+
 namespace {
 
 // miniz's limits (tdefl_compressor without TDEFL_LESS_MEMORY).
@@ -577,32 +579,6 @@ bool compressBlock(Deflater& d, bool staticBlock)
     return compressLzCodes(d);
 }
 
-uint32_t adler32(const uint8_t* p, size_t length)
-{
-    uint32_t a = 1, b = 0;
-    while (length) {
-        size_t chunk = length < 5552 ? length : 5552;
-        length -= chunk;
-        for (; chunk >= 8; chunk -= 8, p += 8) {
-            a += p[0]; b += a;
-            a += p[1]; b += a;
-            a += p[2]; b += a;
-            a += p[3]; b += a;
-            a += p[4]; b += a;
-            a += p[5]; b += a;
-            a += p[6]; b += a;
-            a += p[7]; b += a;
-        }
-        for (; chunk; --chunk, ++p) {
-            a += *p;
-            b += a;
-        }
-        a %= 65521u;
-        b %= 65521u;
-    }
-    return (b << 16) | a;
-}
-
 // tdefl_flush_block: writes the gathered codes as one block (the last when
 // `finish`), then the stream's end. False when the stream does not fit.
 bool flushBlock(Deflater& d, bool finish)
@@ -667,7 +643,9 @@ bool flushBlock(Deflater& d, bool finish)
     if (finish) {
         if (d.bitsIn)
             putBits(d, 0, 8 - d.bitsIn);
-        uint32_t a = adler32(d.src, d.srcLength);
+        Adler32 sum;
+        sum.add(d.src, d.srcLength);
+        uint32_t a = sum.value();
         for (int i = 0; i < 4; i++) {
             putBits(d, (a >> 24) & 0xFF, 8);
             a <<= 8;
